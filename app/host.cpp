@@ -1,0 +1,116 @@
+#include "app/host.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+
+#include "run/driver.h"
+#include "sim/machines.h"
+#include "sim/memory.h"
+#include "sim/pc.h"
+
+namespace app {
+
+std::optional<std::vector<uint8_t>> readImageFile(const std::string& option, const std::string& path,
+                                                  size_t maxSize, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = option + " '" + path + "': cannot open: " + std::strerror(errno);
+        return std::nullopt;
+    }
+    std::vector<uint8_t> bytes;
+    char buf[65536];
+    while (in.read(buf, sizeof buf) || in.gcount() > 0) {
+        bytes.insert(bytes.end(), buf, buf + in.gcount());
+        if (bytes.size() > maxSize) break;
+    }
+    if (in.bad()) {
+        error = option + " '" + path + "': cannot read: " + std::strerror(errno);
+        return std::nullopt;
+    }
+    if (bytes.empty()) {
+        error = option + " '" + path + "': the file is empty";
+        return std::nullopt;
+    }
+    if (bytes.size() > maxSize) {
+        error = option + " '" + path + "': too large; its place holds at most " + std::to_string(maxSize) +
+                " bytes";
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+std::optional<sim::MachineConfig> machineFor(const HostOptions& options, std::string& error) {
+    auto config = sim::builtinMachine(options.machine);
+    if (!config) {
+        error = "--machine '" + options.machine + "': no such built-in machine (see --list-machines)";
+        return std::nullopt;
+    }
+    if (options.biosFile) {
+        auto image = readImageFile("--bios", *options.biosFile, sim::kBiosMaxSize, error);
+        if (!image) return std::nullopt;
+        config->bios = *image;
+    }
+    if (options.optionRomFile) {
+        if (*options.optionRomFile == "none") {
+            config->optionRom.clear();
+        } else {
+            auto image = readImageFile("--option-rom", *options.optionRomFile,
+                                       sim::kOptionRomLimit - sim::kOptionRomBase, error);
+            if (!image) return std::nullopt;
+            config->optionRom = *image;
+        }
+    }
+    if (options.cpu) config->cpu = *options.cpu;
+    if (options.int0d) {
+        config->int0dSegment = options.int0d->segment;
+        config->int0dOffset = options.int0d->offset;
+    }
+    if (options.clock) config->clock = options.clock;
+    return config;
+}
+
+int hostMain(int argc, char** argv) {
+    HostOptions options;
+    std::string error;
+    if (!parseOptions(argc, argv, options, error)) {
+        std::cerr << "hdcprobe: " << error << "\n";
+        return kExitBadUsage;
+    }
+    if (options.help) {
+        std::cout << usageText();
+        return 0;
+    }
+    if (options.version) {
+        std::cout << "hdcprobe 3.2 (October 2025), on a simulated PC\n";
+        return 0;
+    }
+    if (options.listMachines) {
+        std::cout << "Built-in machines (their ROM images are stand-ins made by the program):\n";
+        for (const auto& m : sim::builtinMachines()) std::cout << "  " << m.name << "  " << m.description << "\n";
+        return 0;
+    }
+    auto config = machineFor(options, error);
+    if (!config) {
+        std::cerr << "hdcprobe: " << error << "\n";
+        return kExitBadUsage;
+    }
+    // A closed pipe is an output error like any other, not a silent death.
+    std::signal(SIGPIPE, SIG_IGN);
+    sim::Pc pc(*config);
+    pc.setDosSwitches(options.dosSwitches);
+    pc.clock.setFast(options.fast);
+    pc.console.setOutputFd(1);
+    pc.console.setColorEnabled(sim::colorWanted(options.color, 1));
+    pc.keyboard.useHostInput(0);
+    sim::install(&pc);
+    int status = probeMain();
+    pc.console.finish();
+    sim::install(nullptr);
+    return status;
+}
+
+}  // namespace app

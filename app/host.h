@@ -1,0 +1,27 @@
+// The host program around the probe: options, the machine, the run.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/options.h"
+#include "sim/machine_config.h"
+
+namespace app {
+
+constexpr int kExitBadUsage = 2;
+
+// Reads an image file for a place that holds at most maxSize bytes; on a
+// problem gives nullopt and a message that names the option and the file.
+std::optional<std::vector<uint8_t>> readImageFile(const std::string& option, const std::string& path,
+                                                  size_t maxSize, std::string& error);
+
+// The machine that the options ask for: a built-in one with the overrides
+// applied. On a problem, nullopt and a message.
+std::optional<sim::MachineConfig> machineFor(const HostOptions& options, std::string& error);
+
+int hostMain(int argc, char** argv);
+
+}  // namespace app

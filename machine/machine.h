@@ -1,0 +1,77 @@
+// The one seam between the probe and the PC it examines. The probe reaches
+// memory, FLAGS, the BIOS, screen, keyboard, timer, clock, command tail and
+// the report file only through these functions; a provider (the simulated
+// PC on a host, real hardware under DOS) implements them.
+#ifndef HDCPROBE_MACHINE_MACHINE_H
+#define HDCPROBE_MACHINE_MACHINE_H
+
+#include <stdint.h>
+
+#include "run/text.h"
+
+// A 16-bit word register with its byte halves, as the 8088 has them.
+union WordRegister {
+    uint16_t x;
+    struct {
+        uint8_t l;  // low byte (AL, BL, CL, DL)
+        uint8_t h;  // high byte (AH, BH, CH, DH)
+    } b;
+};
+
+struct RegisterBlock {
+    WordRegister ax;
+    WordRegister bx;
+    WordRegister cx;
+    WordRegister dx;
+    uint16_t bp;
+    uint16_t si;
+    uint16_t di;
+    uint16_t ds;
+    uint16_t es;
+    uint16_t flags;
+};
+
+// Memory of the real-mode map: physical address segment * 16 + offset,
+// wrapped to 20 bits as on an 8088.
+uint8_t readMemByte(uint16_t segment, uint16_t offset);
+uint16_t readMemWord(uint16_t segment, uint16_t offset);
+
+// The real-mode address of one of the probe's own objects (DS:offset under
+// DOS), so that a BIOS call can be pointed at it.
+void dataAddress(void* object, uint16_t size, uint16_t& segment, uint16_t& offset);
+
+// FLAGS of the processor under test.
+uint16_t readFlags();
+void writeFlags(uint16_t value);
+
+// Loads AX..ES from the block (not FLAGS), raises the interrupt, stores all
+// ten fields back.
+void callInterrupt(uint8_t interruptNumber, RegisterBlock& registers);
+
+// Console. A carriage return in a text returns to column 1 of the same line.
+void consoleWrite(const Text& text);
+void consoleWriteLn(const Text& text);
+void setTextColor(uint8_t color);
+void clearToEndOfLine();
+
+// Keyboard. keyWaiting never blocks.
+bool keyWaiting();
+char takeKey();
+
+void delayMs(uint16_t milliseconds);
+
+void getLocalDate(uint16_t& year, uint8_t& month, uint8_t& day);
+void getLocalTime(uint8_t& hour, uint8_t& minute, uint8_t& second);
+
+// Words of the command tail, from 1; past the last, an empty text.
+int16_t argumentCount();
+Text argumentText(int16_t index);
+
+// The report file HDCPROBE.TXT in the current directory. A failure of any
+// of these ends the run with the provider's error report.
+void reportFileCreate();
+void reportFileWrite(const Text& text);
+void reportFileWriteLn(const Text& text);
+void reportFileClose();
+
+#endif

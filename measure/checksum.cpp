@@ -1,0 +1,24 @@
+#include "measure/checksum.h"
+
+#include "machine/machine.h"
+#include "run/format.h"
+#include "run/writer.h"
+
+Text getCs32BitString(uint16_t segment, int32_t count) {
+    if (count < 0) {
+        writeLnRed("");
+        writeOutLn("");
+        writeLnRed(" CRITICAL ERROR:");
+        writeLnRed("    Programmer mistake.");
+        writeLnRed("    Location: Function 'getCs32BitString'");
+        writeLnRed("    Problem: Passed a negative count.");
+        writeLnRed("             Passed was :" + longToDecimal(count));
+        writeLnRed("    Aborting ...");
+        writeLnRed("");
+        pauseForKey();
+        return "[Error] ";
+    }
+    uint32_t sum = 0;
+    for (int32_t i = 0; i < count; ++i) sum += readMemByte(segment, static_cast<uint16_t>(i));
+    return longToHex(sum, 8);
+}

@@ -1,0 +1,51 @@
+#include "run/writer.h"
+
+#include "machine/machine.h"
+#include "run/driver.h"
+
+void writeOut(const Text& text) {
+    consoleWrite(text);
+    if (reportToFile == 1) reportFileWrite(text);
+}
+
+void writeOutLn(const Text& text) {
+    consoleWriteLn(text);
+    if (reportToFile == 1) reportFileWriteLn(text);
+}
+
+void writeRed(const Text& text) {
+    setTextColor(colorLightRed);
+    writeOut(text);
+    setTextColor(colorLightGrey);
+}
+
+void writeLnRed(const Text& text) {
+    setTextColor(colorLightRed);
+    writeOutLn(text);
+    setTextColor(colorLightGrey);
+}
+
+void writeGreen(const Text& text) {
+    setTextColor(colorGreen);
+    writeOut(text);
+    setTextColor(colorLightGrey);
+}
+
+void pauseForKey() {
+    if (pauseDisabled != 0) return;
+    consoleWrite("Press a key to continue ");
+    while (!keyWaiting()) {
+    }
+    takeKey();
+    consoleWrite("\r");
+    clearToEndOfLine();
+}
+
+void showProgress(const Text& text) {
+    consoleWrite(text);
+}
+
+void endProgress(uint8_t clearRest) {
+    consoleWrite("\r");
+    if (clearRest) clearToEndOfLine();
+}

@@ -1,0 +1,31 @@
+#!/bin/sh
+# Installs the Debian packages that building and testing need, when they
+# are missing: as root directly, otherwise through sudo.
+set -e
+
+PACKAGES="g++ cmake ninja-build libgtest-dev zlib1g-dev"
+
+missing=""
+for p in $PACKAGES; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing="$missing $p"
+  fi
+done
+[ -z "$missing" ] && exit 0
+
+echo "Installing missing packages:$missing"
+if [ "$(id -u)" -eq 0 ]; then
+  SUDO=""
+elif command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
+  SUDO="sudo -n"
+elif command -v sudo >/dev/null 2>&1 && [ -t 0 ]; then
+  SUDO="sudo"
+else
+  echo "error: these Debian packages are missing:$missing" >&2
+  echo "       install them as root (apt-get install$missing) and run this again." >&2
+  exit 1
+fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq || true
+# shellcheck disable=SC2086
+$SUDO apt-get install -y -qq $missing

@@ -1,0 +1,50 @@
+// The simulated PC's 1 MB real-mode memory map.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+constexpr uint32_t kMemorySize = 0x100000;
+constexpr uint32_t kRamTop = 0xA0000;          // conventional RAM ends here
+constexpr uint32_t kOptionRomBase = 0xC8000;   // controller BIOS
+constexpr uint32_t kOptionRomLimit = 0xF0000;  // option ROM space ends here
+constexpr uint32_t kBiosMaxSize = 0x10000;     // motherboard BIOS, ends at FFFFFh
+
+inline uint32_t linear(uint16_t segment, uint16_t offset) {
+    return ((static_cast<uint32_t>(segment) << 4) + offset) & (kMemorySize - 1);
+}
+
+class Memory {
+public:
+    // RAM below A0000h reads 0, everything else reads FFh (nothing fitted).
+    Memory();
+
+    uint8_t read(uint32_t address) const;
+    void write(uint32_t address, uint8_t value);
+    void load(uint32_t address, const std::vector<uint8_t>& bytes);
+
+    // Counts reads, so tests can tell whether a section touched memory.
+    uint64_t readCount() const { return reads_; }
+
+    // Maps one of the probe's objects into RAM (at the program's data
+    // segment) so that what a BIOS call writes there reaches the object.
+    void mapHostObject(void* object, uint16_t size, uint16_t& segment, uint16_t& offset);
+
+private:
+    struct Window {
+        uint32_t base;
+        uint32_t size;
+        uint8_t* host;
+    };
+    const Window* windowAt(uint32_t address) const;
+
+    std::vector<uint8_t> bytes_;
+    std::vector<Window> windows_;
+    uint32_t nextWindow_ = 0x10000;  // 1000:0000, above the vector table and DOS
+    mutable uint64_t reads_ = 0;
+};
+
+}  // namespace sim

@@ -1,0 +1,79 @@
+#include "sim/pc.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace sim {
+
+namespace {
+Pc* installed = nullptr;
+}
+
+void install(Pc* pc) { installed = pc; }
+
+Pc& current() {
+    if (installed == nullptr) {
+        std::fprintf(stderr, "hdcprobe: no simulated PC installed\n");
+        std::abort();
+    }
+    return *installed;
+}
+
+std::vector<std::string> splitCommandTail(const std::string& tail) {
+    std::vector<std::string> words;
+    std::string word;
+    for (char c : tail) {
+        if (static_cast<unsigned char>(c) <= 0x20) {
+            if (!word.empty()) words.push_back(word);
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    if (!word.empty()) words.push_back(word);
+    return words;
+}
+
+Pc::Pc(const MachineConfig& config) : cpu(config.cpu), disk_(std::make_unique<DiskBios>()) {
+    // The vector table: every vector at an IRET in the BIOS, as after POST.
+    for (int v = 0; v < 256; ++v) {
+        memory.write(v * 4u + 0, 0x53);
+        memory.write(v * 4u + 1, 0xFF);
+        memory.write(v * 4u + 2, 0x00);
+        memory.write(v * 4u + 3, 0xF0);
+    }
+    memory.write(0x34, static_cast<uint8_t>(config.int0dOffset));
+    memory.write(0x35, static_cast<uint8_t>(config.int0dOffset >> 8));
+    memory.write(0x36, static_cast<uint8_t>(config.int0dSegment));
+    memory.write(0x37, static_cast<uint8_t>(config.int0dSegment >> 8));
+    if (!config.optionRom.empty()) memory.load(kOptionRomBase, config.optionRom);
+    if (!config.bios.empty()) memory.load(kMemorySize - static_cast<uint32_t>(config.bios.size()), config.bios);
+    if (config.clock) clock.setStart(*config.clock);
+    keyboard.addScript(config.keys);
+    auto onOutputFailure = [this](const std::string& message) { fatal(message); };
+    console.setFailureHandler([onOutputFailure](const std::string& reason) {
+        onOutputFailure("cannot write to standard output: " + reason);
+    });
+    report.setFailureHandler(onOutputFailure);
+}
+
+void Pc::setDosSwitches(const std::vector<std::string>& switches) {
+    std::string tail;
+    for (const auto& s : switches) {
+        if (!tail.empty()) tail += ' ';
+        tail += s;
+    }
+    words_ = splitCommandTail(tail);
+}
+
+void Pc::fatal(const std::string& message) {
+    if (onFatal_) onFatal_(message);
+    // The default, and what follows a handler that returned.
+    console.finish();
+    Keyboard::restoreTerminal();
+    std::fprintf(stderr, "hdcprobe: %s\n", message.c_str());
+    std::fflush(stderr);
+    std::exit(1);
+}
+
+}  // namespace sim

@@ -1,0 +1,57 @@
+// The simulated PC: the provider of the machine services on a host.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sim/clock.h"
+#include "sim/console.h"
+#include "sim/cpu.h"
+#include "sim/disk.h"
+#include "sim/keyboard.h"
+#include "sim/machine_config.h"
+#include "sim/memory.h"
+#include "sim/reportfile.h"
+
+namespace sim {
+
+class Pc {
+public:
+    explicit Pc(const MachineConfig& config = MachineConfig());
+
+    // The probe's own arguments: joined with blanks into a DOS command tail
+    // and split again into words, as DOS does (no quoting).
+    void setDosSwitches(const std::vector<std::string>& switches);
+    const std::vector<std::string>& words() const { return words_; }
+
+    void setDisk(std::unique_ptr<DiskBios> disk) { disk_ = std::move(disk); }
+    DiskBios& disk() { return *disk_; }
+
+    // Ends the run after a failed output: by default restores the terminal,
+    // writes "hdcprobe: <message>" to standard error and exits with 1.
+    void setFatalHandler(std::function<void(const std::string&)> handler) { onFatal_ = std::move(handler); }
+    [[noreturn]] void fatal(const std::string& message);
+
+    Memory memory;
+    Cpu cpu;
+    Console console;
+    Keyboard keyboard;
+    Clock clock;
+    ReportFile report;
+
+private:
+    std::unique_ptr<DiskBios> disk_;
+    std::vector<std::string> words_;
+    std::function<void(const std::string&)> onFatal_;
+};
+
+// The machine that the machine services act on.
+void install(Pc* pc);
+Pc& current();
+
+// The words of a DOS command tail: separated by blanks and control characters.
+std::vector<std::string> splitCommandTail(const std::string& tail);
+
+}  // namespace sim

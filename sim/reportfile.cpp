@@ -1,0 +1,75 @@
+#include "sim/reportfile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace sim {
+
+ReportFile::~ReportFile() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+std::string ReportFile::path() const {
+    return directory_.empty() ? std::string(kName) : directory_ + "/" + kName;
+}
+
+void ReportFile::fail(const std::string& verb, const std::string& reason) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    open_ = false;
+    if (onFailure_) onFailure_("cannot " + verb + " " + path() + ": " + reason);
+}
+
+void ReportFile::create() {
+    created_ = true;
+    if (inMemory_) {
+        memory_.clear();
+        open_ = true;
+        return;
+    }
+    fd_ = ::open(path().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd_ < 0) fail("create", std::strerror(errno));
+}
+
+void ReportFile::write(const char* bytes, size_t n) {
+    if (inMemory_) {
+        if (open_) memory_.append(bytes, n);
+        return;
+    }
+    if (fd_ < 0) return;
+    size_t done = 0;
+    while (done < n) {
+        ssize_t w = ::write(fd_, bytes + done, n - done);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) {
+            fail("write", w < 0 ? std::strerror(errno) : "nothing written");
+            return;
+        }
+        done += static_cast<size_t>(w);
+    }
+}
+
+void ReportFile::close() {
+    if (inMemory_) {
+        open_ = false;
+        return;
+    }
+    if (fd_ < 0) return;
+    int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) fail("close", std::strerror(errno));
+}
+
+std::string ReportFile::contents() const {
+    if (inMemory_) return memory_;
+    std::ifstream in(path(), std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+}  // namespace sim

@@ -1,0 +1,47 @@
+// The report file HDCPROBE.TXT, in the current directory or in memory.
+// Every write goes straight to the system, so that what was written before
+// a failure is in the file.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace sim {
+
+class ReportFile {
+public:
+    static constexpr const char* kName = "HDCPROBE.TXT";
+
+    ~ReportFile();
+
+    // Keep the file in memory instead of the current directory (tests).
+    void keepInMemory() { inMemory_ = true; }
+    // Create it in this directory instead of the current one.
+    void setDirectory(const std::string& dir) { directory_ = dir; }
+    // Called with a one-line message (what failed, the file, the system's
+    // reason) when creating, writing or closing fails.
+    void setFailureHandler(std::function<void(const std::string&)> handler) { onFailure_ = std::move(handler); }
+
+    void create();
+    void write(const char* bytes, size_t n);
+    void close();
+
+    bool created() const { return created_; }
+    bool isOpen() const { return fd_ >= 0 || (inMemory_ && open_); }
+    // What the run wrote (in memory, or read back from the file).
+    std::string contents() const;
+    std::string path() const;
+
+private:
+    void fail(const std::string& verb, const std::string& reason);
+
+    bool inMemory_ = false;
+    bool open_ = false;
+    bool created_ = false;
+    int fd_ = -1;
+    std::string directory_;
+    std::string memory_;
+    std::function<void(const std::string&)> onFailure_;
+};
+
+}  // namespace sim

@@ -1,0 +1,89 @@
+// The machine services of the probe, provided by the installed simulated PC.
+#include "machine/machine.h"
+#include "sim/pc.h"
+
+using sim::current;
+
+uint8_t readMemByte(uint16_t segment, uint16_t offset) {
+    return current().memory.read(sim::linear(segment, offset));
+}
+
+uint16_t readMemWord(uint16_t segment, uint16_t offset) {
+    auto& m = current().memory;
+    // The second byte wraps within the segment, as on an 8088.
+    uint8_t lo = m.read(sim::linear(segment, offset));
+    uint8_t hi = m.read(sim::linear(segment, static_cast<uint16_t>(offset + 1)));
+    return static_cast<uint16_t>(lo | (hi << 8));
+}
+
+void dataAddress(void* object, uint16_t size, uint16_t& segment, uint16_t& offset) {
+    current().memory.mapHostObject(object, size, segment, offset);
+}
+
+uint16_t readFlags() { return current().cpu.readFlags(); }
+
+void writeFlags(uint16_t value) { current().cpu.writeFlags(value); }
+
+void callInterrupt(uint8_t interruptNumber, RegisterBlock& registers) {
+    sim::Pc& pc = current();
+    // FLAGS are not loaded from the block: the call starts from the
+    // processor's own and stores them back.
+    RegisterBlock r = registers;
+    r.flags = pc.cpu.readFlags();
+    if (interruptNumber == 0x13) pc.disk().call(r, pc.memory);
+    registers = r;
+}
+
+void consoleWrite(const Text& text) { current().console.write(text.chars, text.length); }
+
+void consoleWriteLn(const Text& text) { current().console.writeLn(text.chars, text.length); }
+
+void setTextColor(uint8_t color) { current().console.setTextColor(color); }
+
+void clearToEndOfLine() { current().console.clearToEndOfLine(); }
+
+bool keyWaiting() { return current().keyboard.keyWaiting(); }
+
+char takeKey() { return current().keyboard.takeKey(); }
+
+void delayMs(uint16_t milliseconds) { current().clock.delayMs(milliseconds); }
+
+void getLocalDate(uint16_t& year, uint8_t& month, uint8_t& day) {
+    sim::DateTime now = current().clock.now();
+    year = static_cast<uint16_t>(now.year);
+    month = static_cast<uint8_t>(now.month);
+    day = static_cast<uint8_t>(now.day);
+}
+
+void getLocalTime(uint8_t& hour, uint8_t& minute, uint8_t& second) {
+    sim::DateTime now = current().clock.now();
+    hour = static_cast<uint8_t>(now.hour);
+    minute = static_cast<uint8_t>(now.minute);
+    second = static_cast<uint8_t>(now.second);
+}
+
+int16_t argumentCount() {
+    size_t n = current().words().size();
+    return static_cast<int16_t>(n > 32767 ? 32767 : n);
+}
+
+Text argumentText(int16_t index) {
+    const auto& words = current().words();
+    if (index < 1 || static_cast<size_t>(index) > words.size()) return Text();
+    const std::string& w = words[static_cast<size_t>(index) - 1];
+    return textFromBytes(w.data(), static_cast<int>(w.size() > 255 ? 255 : w.size()));
+}
+
+void reportFileCreate() { current().report.create(); }
+
+void reportFileWrite(const Text& text) { current().report.write(text.chars, text.length); }
+
+void reportFileWriteLn(const Text& text) {
+    char line[257];
+    for (int i = 0; i < text.length; ++i) line[i] = text.chars[i];
+    line[text.length] = '\r';
+    line[text.length + 1] = '\n';
+    current().report.write(line, text.length + 2u);
+}
+
+void reportFileClose() { current().report.close(); }

@@ -1,0 +1,115 @@
+// The built program, end to end.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "tests/support.h"
+
+using testing_support::crlfLines;
+using testing_support::runProgram;
+
+namespace {
+
+TEST(Program, TooManyParameters) {
+    auto r = runProgram({"--fast", "a", "b", "c", "d", "e"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out,
+              "\n" + std::string(55, '*') +
+                  "\n*  HDCPROBE, version 3.2   (Oct 2025)                 *\n"
+                  "*  INT 13h on XT-class MFM/RLL controllers.           *\n" +
+                  std::string(55, '*') + "\n\n\nMore than 4 parameters in command line.\nAborting ...\n");
+    EXPECT_FALSE(r.reportFileExists);
+}
+
+TEST(Program, HelpAfterDoubleDash) {
+    auto r = runProgram({"--fast", "--", "/?"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("\nCommand line switches/options:\n\n/FILE       Screen output"), std::string::npos);
+    EXPECT_NE(r.out.find("            - The computer booted from the XT-IDE card.\n\n"), std::string::npos);
+    EXPECT_EQ(r.out.find("Waiting"), std::string::npos);
+}
+
+TEST(Program, FileAndNoPauseWriteTheHeaderWithCrlf) {
+    auto r = runProgram({"--fast", "--clock", "2025-10-05 14:03:06", "/FILE", "/NOPAUSE"});
+    EXPECT_EQ(r.status, 0);
+    ASSERT_TRUE(r.reportFileExists);
+    auto lines = crlfLines(r.reportFile);
+    ASSERT_GE(lines.size(), 6u);
+    EXPECT_EQ(lines[3], "*  Executed: 05/10/2025 14:03:09  (dd/mm/yyyy hh:mm:ss)");
+    EXPECT_EQ(r.reportFile.find("Press a key"), std::string::npos);
+    EXPECT_EQ(r.reportFile.find("Waiting"), std::string::npos);
+    // No bare line feed and no carriage return of its own in the file.
+    for (size_t i = 0; i < r.reportFile.size(); ++i) {
+        if (r.reportFile[i] == '\n') {
+            EXPECT_TRUE(i > 0 && r.reportFile[i - 1] == '\r') << i;
+        }
+        if (r.reportFile[i] == '\r') {
+            EXPECT_TRUE(i + 1 < r.reportFile.size() && r.reportFile[i + 1] == '\n') << i;
+        }
+    }
+    EXPECT_NE(r.out.find("Because you used the /FILE switch, I will copy all program output\n"), std::string::npos);
+    EXPECT_NE(r.out.find("Press a key to continue \r                    \r"), std::string::npos);
+}
+
+TEST(Program, ExistingReportFileIsReplaced) {
+    std::string dir = testing_support::makeTempDir();
+    testing_support::writeFile(dir + "/HDCPROBE.TXT", std::vector<uint8_t>(100000, '~'));
+    auto r = runProgram({"--fast", "/FILE", "/NOPAUSE"}, "", dir);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.reportFile.find('~'), std::string::npos);
+}
+
+TEST(Program, ReportFileWriteFailureEndsTheRun) {
+    std::string dir = testing_support::makeTempDir();
+    ASSERT_EQ(symlink("/dev/full", (dir + "/HDCPROBE.TXT").c_str()), 0);
+    auto r = runProgram({"--fast", "/FILE", "/NOPAUSE"}, "", dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "hdcprobe: cannot write HDCPROBE.TXT: No space left on device\n");
+}
+
+TEST(Program, BadOptionsAndImagesExitWithTwoBeforeTheReport) {
+    std::string dir = testing_support::makeTempDir();
+    testing_support::writeFile(dir + "/big.bin", std::vector<uint8_t>(65537, 0));
+    testing_support::writeFile(dir + "/empty.bin", {});
+    const std::vector<std::vector<std::string>> cases = {
+        {"--bogus"},
+        {"--cpu", "z80"},
+        {"--color", "pink"},
+        {"--int0d", "C800"},
+        {"--int0d", "C800:12345"},
+        {"--clock", "yesterday"},
+        {"--machine", "nosuch"},
+        {"--bios", dir + "/missing.bin"},
+        {"--bios", dir + "/big.bin"},
+        {"--bios", dir + "/empty.bin"},
+        {"--option-rom", dir + "/missing.bin"},
+        {"--machine"},
+    };
+    for (const auto& args : cases) {
+        auto r = runProgram(args);
+        EXPECT_EQ(r.status, 2) << args[0];
+        EXPECT_EQ(r.out, "") << args[0];
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(r.err.rfind("hdcprobe: ", 0), 0u) << r.err;
+    }
+    auto big = runProgram({"--bios", dir + "/big.bin"});
+    EXPECT_NE(big.err.find("big.bin"), std::string::npos);
+    EXPECT_NE(big.err.find("65536"), std::string::npos);
+}
+
+TEST(Program, DosSwitchesStartAtTheFirstNonOption) {
+    // "-x" does not begin with "--": it and all after it belong to the probe.
+    auto r = runProgram({"--fast", "-x", "--cpu", "/NOPAUSE"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+}
+
+TEST(Program, ListMachinesSaysTheImagesAreStandIns) {
+    auto r = runProgram({"--list-machines"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("ibm5160"), std::string::npos);
+    EXPECT_NE(r.out.find("stand-in"), std::string::npos);
+}
+
+}  // namespace

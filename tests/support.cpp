@@ -1,0 +1,117 @@
+#include "tests/support.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "run/driver.h"
+#include "sim/machines.h"
+
+namespace testing_support {
+
+sim::MachineConfig defaultMachine() { return *sim::builtinMachine(sim::kDefaultMachine); }
+
+ProbeRun::ProbeRun(const sim::MachineConfig& config) : pc(config) {
+    pc.clock.setFast(true);
+    pc.report.keepInMemory();
+    pc.console.setOutputString(&output_);
+    pc.setFatalHandler([](const std::string& message) { throw std::runtime_error(message); });
+}
+
+ProbeRun::~ProbeRun() { sim::install(nullptr); }
+
+int ProbeRun::run(const std::vector<std::string>& switches) {
+    pc.setDosSwitches(switches);
+    resetRunState();
+    sim::install(&pc);
+    return probeMain();
+}
+
+std::vector<std::string> ProbeRun::screenLines() const { return pc.console.screen().transcript(); }
+
+std::string ProbeRun::reportFile() const { return pc.report.contents(); }
+
+int findLine(const std::vector<std::string>& lines, const std::string& text, int from) {
+    for (size_t i = static_cast<size_t>(from); i < lines.size(); ++i)
+        if (lines[i] == text) return static_cast<int>(i);
+    return -1;
+}
+
+std::vector<std::string> crlfLines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find("\r\n", start);
+        if (end == std::string::npos) {
+            lines.push_back(text.substr(start));
+            break;
+        }
+        lines.push_back(text.substr(start, end - start));
+        start = end + 2;
+    }
+    return lines;
+}
+
+std::string makeTempDir() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/hdcprobe-test-XXXXXX";
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back('\0');
+    if (mkdtemp(buf.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    return buf.data();
+}
+
+void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+ProgramResult runProgram(const std::vector<std::string>& args, const std::string& input, const std::string& workDir) {
+    std::string dir = workDir.empty() ? makeTempDir() : workDir;
+    std::string inPath = dir + "/.stdin", outPath = dir + "/.stdout", errPath = dir + "/.stderr";
+    {
+        std::ofstream in(inPath, std::ios::binary);
+        in << input;
+    }
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.c_str()) != 0) _exit(127);
+        int in = open(inPath.c_str(), O_RDONLY);
+        int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(HDCPROBE_BINARY));
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(HDCPROBE_BINARY, argv.data());
+        _exit(127);
+    }
+    int wstatus = 0;
+    waitpid(pid, &wstatus, 0);
+    ProgramResult r;
+    r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+    auto slurp = [](const std::string& p) {
+        std::ifstream f(p, std::ios::binary);
+        std::ostringstream s;
+        s << f.rdbuf();
+        return s.str();
+    };
+    r.out = slurp(outPath);
+    r.err = slurp(errPath);
+    // Only a regular file is read back: a test may put a device there.
+    struct stat st {};
+    r.reportFileExists = lstat((dir + "/HDCPROBE.TXT").c_str(), &st) == 0;
+    if (r.reportFileExists && S_ISREG(st.st_mode)) r.reportFile = slurp(dir + "/HDCPROBE.TXT");
+    return r;
+}
+
+}  // namespace testing_support

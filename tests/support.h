@@ -1,0 +1,64 @@
+// Helpers for driving the probe: in-process on a simulated PC, and the
+// built program end to end.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "sim/machine_config.h"
+#include "sim/pc.h"
+
+namespace testing_support {
+
+// The built-in default machine.
+sim::MachineConfig defaultMachine();
+
+// One in-process run of the probe on its own simulated PC: fast clock,
+// report file kept in memory, no host input (key waits return at once
+// unless keys are scripted).
+struct ProbeRun {
+    explicit ProbeRun(const sim::MachineConfig& config = defaultMachine());
+    ~ProbeRun();
+
+    // Runs the probe with these DOS switches; gives its exit code.
+    int run(const std::vector<std::string>& switches = {"/NOPAUSE"});
+
+    // Every screen line written so far, trailing blanks removed.
+    std::vector<std::string> screenLines() const;
+    // The report file as written (empty when none was created).
+    std::string reportFile() const;
+    // The bytes that went to the host's output.
+    const std::string& output() const { return output_; }
+
+    sim::Pc pc;
+
+private:
+    std::string output_;
+};
+
+// Index of the first line equal to text, or -1.
+int findLine(const std::vector<std::string>& lines, const std::string& text, int from = 0);
+// The lines of a CRLF text (the report file), without their line ends.
+std::vector<std::string> crlfLines(const std::string& text);
+
+// Result of running the built program.
+struct ProgramResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+    std::string reportFile;  // HDCPROBE.TXT of the run's directory, if any
+    bool reportFileExists = false;
+};
+
+// Runs the built hdcprobe with these arguments in a fresh directory, with
+// the given standard input (none: /dev/null).
+ProgramResult runProgram(const std::vector<std::string>& args, const std::string& input = "",
+                         const std::string& workDir = "");
+
+// A fresh empty directory under the system's temporary directory.
+std::string makeTempDir();
+
+// Writes bytes to a file.
+void writeFile(const std::string& path, const std::vector<uint8_t>& bytes);
+
+}  // namespace testing_support
