@@ -12,6 +12,35 @@
 
 namespace sim {
 
+// One fixed disk as the disk BIOS sees it.
+struct DriveConfig {
+    bool present = true;
+    uint16_t cylinders = 306;  // a 10 MB ST-412 drive of the XT
+    uint8_t heads = 4;
+    uint8_t sectors = 17;      // per track
+    std::string imagePath;     // raw image (512-byte sectors, C/H/S order); empty: none
+};
+
+// A fault the disk BIOS answers with: every call of the function, or only
+// seeks and reads at one cylinder, gives the status.
+struct DiskFault {
+    uint8_t function = 0;
+    std::optional<uint16_t> cylinder;
+    uint8_t status = 0;
+};
+
+inline DriveConfig absentDrive() {
+    DriveConfig d;
+    d.present = false;
+    return d;
+}
+
+struct DiskConfig {
+    DriveConfig drives[2] = {DriveConfig{}, absentDrive()};  // 80h, 81h
+    bool diagnostics = true;  // controller knows functions 12h and 14h
+    std::vector<DiskFault> faults;
+};
+
 struct MachineConfig {
     std::string name;
     std::string description;
@@ -22,6 +51,7 @@ struct MachineConfig {
     uint16_t int0dOffset = 0xFF23;
     std::optional<DateTime> clock;   // a fixed start for the clock
     std::string keys;                // key presses to feed before the host's
+    DiskConfig disk;
 };
 
 }  // namespace sim
