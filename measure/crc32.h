@@ -5,7 +5,13 @@
 
 #include <stdint.h>
 
+#include "run/text.h"
+
 extern const uint32_t crc32Table[256];
+
+// The CRC-32 of the ROM being identified as 8 upper-case hex digits: the
+// key of both catalogues. Sections 2 and 3 each fill it before use.
+extern Text crcText;
 
 // The CRC's bit pattern as a signed 32-bit number; 0 for a count of 0 or
 // below (a negative count is reported on the console).

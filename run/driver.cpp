@@ -1,6 +1,7 @@
 #include "run/driver.h"
 
 #include "machine/machine.h"
+#include "measure/crc32.h"
 #include "run/format.h"
 #include "run/writer.h"
 
@@ -149,4 +150,5 @@ void resetRunState() {
     skipIntCheck = 0;
     targetDrive = 0;
     targetDriveName = Text();
+    crcText = Text();
 }
