@@ -2,6 +2,7 @@
 
 #include "machine/machine.h"
 #include "measure/crc32.h"
+#include "motherboard/biosCheck.h"
 #include "run/format.h"
 #include "run/writer.h"
 
@@ -151,4 +152,5 @@ void resetRunState() {
     targetDrive = 0;
     targetDriveName = Text();
     crcText = Text();
+    motherboardRom = RomIdentity();
 }

@@ -1,0 +1,3 @@
+#include "motherboard/biosCheck.h"
+
+RomIdentity motherboardRom;
