@@ -1,5 +1,7 @@
 #include "app/host.h"
 
+#include <sys/stat.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -8,7 +10,9 @@
 #include <iterator>
 
 #include "run/driver.h"
+#include "sim/images.h"
 #include "sim/machines.h"
+#include "sim/profile.h"
 #include "sim/memory.h"
 #include "sim/pc.h"
 
@@ -16,38 +20,23 @@ namespace app {
 
 std::optional<std::vector<uint8_t>> readImageFile(const std::string& option, const std::string& path,
                                                   size_t maxSize, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = option + " '" + path + "': cannot open: " + std::strerror(errno);
-        return std::nullopt;
-    }
-    std::vector<uint8_t> bytes;
-    char buf[65536];
-    while (in.read(buf, sizeof buf) || in.gcount() > 0) {
-        bytes.insert(bytes.end(), buf, buf + in.gcount());
-        if (bytes.size() > maxSize) break;
-    }
-    if (in.bad()) {
-        error = option + " '" + path + "': cannot read: " + std::strerror(errno);
-        return std::nullopt;
-    }
-    if (bytes.empty()) {
-        error = option + " '" + path + "': the file is empty";
-        return std::nullopt;
-    }
-    if (bytes.size() > maxSize) {
-        error = option + " '" + path + "': too large; its place holds at most " + std::to_string(maxSize) +
-                " bytes";
-        return std::nullopt;
-    }
+    std::string reason;
+    auto bytes = sim::readImageFile(path, maxSize, reason);
+    if (!bytes) error = option + " '" + path + "': " + reason;
     return bytes;
 }
 
 std::optional<sim::MachineConfig> machineFor(const HostOptions& options, std::string& error) {
     auto config = sim::builtinMachine(options.machine);
     if (!config) {
-        error = "--machine '" + options.machine + "': no such built-in machine (see --list-machines)";
-        return std::nullopt;
+        // Not a built-in name: a profile file.
+        struct stat st {};
+        if (stat(options.machine.c_str(), &st) != 0) {
+            error = "--machine '" + options.machine + "': no such built-in machine (see --list-machines) or profile file";
+            return std::nullopt;
+        }
+        config = sim::loadProfileFile(options.machine, error);
+        if (!config) return std::nullopt;
     }
     if (options.biosFile) {
         auto image = readImageFile("--bios", *options.biosFile, sim::kBiosMaxSize, error);

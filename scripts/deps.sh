@@ -3,7 +3,7 @@
 # are missing: as root directly, otherwise through sudo.
 set -e
 
-PACKAGES="g++ cmake ninja-build libgtest-dev zlib1g-dev"
+PACKAGES="g++ cmake ninja-build libgtest-dev zlib1g-dev libtomlplusplus-dev"
 
 missing=""
 for p in $PACKAGES; do

@@ -41,6 +41,20 @@ struct DiskConfig {
     std::vector<DiskFault> faults;
 };
 
+// Bytes put into the memory map after the images: a changed ROM byte, a
+// BIOS data area value, an interrupt vector.
+struct MemoryPatch {
+    uint32_t address = 0;  // linear
+    std::vector<uint8_t> bytes;
+};
+
+// A further ROM image at an address of its own (a video BIOS at C0000h,
+// a second controller at D0000h).
+struct ExtraRom {
+    uint32_t address = 0;  // linear
+    std::vector<uint8_t> bytes;
+};
+
 struct MachineConfig {
     std::string name;
     std::string description;
@@ -52,6 +66,8 @@ struct MachineConfig {
     std::optional<DateTime> clock;   // a fixed start for the clock
     std::string keys;                // key presses to feed before the host's
     DiskConfig disk;
+    std::vector<ExtraRom> extraRoms;
+    std::vector<MemoryPatch> patches;
 };
 
 }  // namespace sim

@@ -48,6 +48,8 @@ Pc::Pc(const MachineConfig& config) : cpu(config.cpu), disk_(std::make_unique<Di
     memory.write(0x37, static_cast<uint8_t>(config.int0dSegment >> 8));
     if (!config.optionRom.empty()) memory.load(kOptionRomBase, config.optionRom);
     if (!config.bios.empty()) memory.load(kMemorySize - static_cast<uint32_t>(config.bios.size()), config.bios);
+    for (const ExtraRom& rom : config.extraRoms) memory.load(rom.address, rom.bytes);
+    for (const MemoryPatch& patch : config.patches) memory.load(patch.address, patch.bytes);
     if (config.clock) clock.setStart(*config.clock);
     keyboard.addScript(config.keys);
     auto onOutputFailure = [this](const std::string& message) { fatal(message); };

@@ -1,0 +1,37 @@
+#include "sim/images.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
+namespace sim {
+
+std::optional<std::vector<uint8_t>> readImageFile(const std::string& path, size_t maxSize, std::string& reason) {
+    errno = 0;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        reason = std::string("cannot open: ") + (errno ? std::strerror(errno) : "unknown error");
+        return std::nullopt;
+    }
+    std::vector<uint8_t> bytes;
+    char buf[65536];
+    // Read one byte past the limit at most: a huge file is refused without
+    // being read whole.
+    while (bytes.size() <= maxSize && (in.read(buf, sizeof buf) || in.gcount() > 0))
+        bytes.insert(bytes.end(), buf, buf + in.gcount());
+    if (in.bad()) {
+        reason = std::string("cannot read: ") + (errno ? std::strerror(errno) : "unknown error");
+        return std::nullopt;
+    }
+    if (bytes.empty()) {
+        reason = "the file is empty";
+        return std::nullopt;
+    }
+    if (bytes.size() > maxSize) {
+        reason = "too large: its place holds at most " + std::to_string(maxSize) + " bytes";
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+}  // namespace sim

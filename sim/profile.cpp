@@ -1,0 +1,383 @@
+#include "sim/profile.h"
+
+#include <toml++/toml.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "sim/images.h"
+#include "sim/memory.h"
+#include "sim/standin.h"
+
+namespace sim {
+
+namespace {
+
+// Thrown inside the loader only; turned into the one-line message.
+struct ProfileError {
+    toml::source_position where;
+    std::string what;
+};
+
+[[noreturn]] void fail(const toml::node& node, const std::string& what) { throw ProfileError{node.source().begin, what}; }
+
+std::string typeName(const toml::node& node) {
+    switch (node.type()) {
+        case toml::node_type::table:
+            return "a table";
+        case toml::node_type::array:
+            return "an array";
+        case toml::node_type::string:
+            return "a string";
+        case toml::node_type::integer:
+            return "an integer";
+        case toml::node_type::floating_point:
+            return "a number";
+        case toml::node_type::boolean:
+            return "a boolean";
+        default:
+            return "a date or time";
+    }
+}
+
+class Loader {
+public:
+    Loader(std::string baseDir) : baseDir_(std::move(baseDir)) {}
+
+    MachineConfig load(const toml::table& root) {
+        if (root.empty()) throw ProfileError{{1, 1}, "the profile is empty: describe at least the cpu or a ROM"};
+        checkKeys(root, "", {"name", "description", "cpu", "clock", "keys", "bios", "option_rom", "roms", "memory",
+                             "vectors", "drives", "disk"});
+        MachineConfig m;
+        if (root.get("drives")) {
+            // Drives the profile lists are all there is.
+            m.disk.drives[0] = absentDrive();
+            m.disk.drives[1] = absentDrive();
+        }
+        if (auto* n = root.get("name")) m.name = string(*n, "name");
+        if (auto* n = root.get("description")) m.description = string(*n, "description");
+        if (auto* n = root.get("cpu")) {
+            auto cpu = parseCpuFamily(string(*n, "cpu"));
+            if (!cpu) fail(*n, "cpu: not a processor family (8088, 8086, v20, v30, 80186, 80188, 80286, 80386, 80486)");
+            m.cpu = *cpu;
+        }
+        if (auto* n = root.get("clock")) {
+            auto d = parseDateTime(string(*n, "clock"));
+            if (!d) fail(*n, "clock: not a date and time \"YYYY-MM-DD HH:MM:SS\" (from 1980 on)");
+            m.clock = d;
+        }
+        if (auto* n = root.get("keys")) m.keys = string(*n, "keys");
+        if (auto* n = root.get("bios")) m.bios = bios(table(*n, "bios"));
+        if (auto* n = root.get("option_rom")) m.optionRom = optionRom(table(*n, "option_rom"));
+        if (auto* n = root.get("roms")) extraRoms(array(*n, "roms"), m);
+        if (auto* n = root.get("memory")) patches(array(*n, "memory"), m);
+        if (auto* n = root.get("vectors")) vectors(table(*n, "vectors"), m);
+        if (auto* n = root.get("drives")) drives(table(*n, "drives"), m);
+        if (auto* n = root.get("disk")) disk(table(*n, "disk"), m);
+        checkOverlaps(m);
+        return m;
+    }
+
+private:
+    static void checkKeys(const toml::table& t, const std::string& where, std::initializer_list<const char*> allowed) {
+        std::set<std::string> ok(allowed.begin(), allowed.end());
+        for (auto&& [key, value] : t)
+            if (!ok.count(std::string(key.str())))
+                fail(value, "unknown key '" + std::string(key.str()) + "'" + (where.empty() ? "" : " in [" + where + "]"));
+    }
+
+    static const toml::table& table(const toml::node& n, const std::string& key) {
+        if (!n.is_table()) fail(n, key + ": expected a table, found " + typeName(n));
+        return *n.as_table();
+    }
+    static const toml::array& array(const toml::node& n, const std::string& key) {
+        if (!n.is_array()) fail(n, key + ": expected an array of tables, found " + typeName(n));
+        return *n.as_array();
+    }
+    static std::string string(const toml::node& n, const std::string& key) {
+        if (!n.is_string()) fail(n, key + ": expected a string, found " + typeName(n));
+        return n.as_string()->get();
+    }
+    static bool boolean(const toml::node& n, const std::string& key) {
+        if (!n.is_boolean()) fail(n, key + ": expected true or false, found " + typeName(n));
+        return n.as_boolean()->get();
+    }
+    static int64_t integer(const toml::node& n, const std::string& key, int64_t lo, int64_t hi) {
+        if (!n.is_integer()) fail(n, key + ": expected an integer, found " + typeName(n));
+        int64_t v = n.as_integer()->get();
+        if (v < lo || v > hi) fail(n, key + ": " + std::to_string(v) + " is outside " + std::to_string(lo) + " to " + std::to_string(hi));
+        return v;
+    }
+
+    // A CRC-32 as 8 hex digits ("19F624A8") or an integer (0x19F624A8).
+    static uint32_t crc(const toml::node& n, const std::string& key) {
+        if (n.is_integer()) return static_cast<uint32_t>(integer(n, key, 0, 0xFFFFFFFFLL));
+        std::string s = string(n, key);
+        if (s.size() != 8 || s.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+            fail(n, key + ": expected 8 hex digits such as \"19F624A8\"");
+        return static_cast<uint32_t>(std::stoul(s, nullptr, 16));
+    }
+
+    // "SEG:OFF" in hex, or a linear address as an integer below 1 MB.
+    static uint32_t address(const toml::node& n, const std::string& key) {
+        if (n.is_integer()) return static_cast<uint32_t>(integer(n, key, 0, kMemorySize - 1));
+        std::string s = string(n, key);
+        size_t colon = s.find(':');
+        auto hex4 = [](const std::string& h) {
+            return !h.empty() && h.size() <= 4 && h.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
+        };
+        if (colon == std::string::npos || !hex4(s.substr(0, colon)) || !hex4(s.substr(colon + 1)))
+            fail(n, key + ": bad address '" + s + "': expected hex SEG:OFF such as \"C800:0000\"");
+        uint32_t seg = static_cast<uint32_t>(std::stoul(s.substr(0, colon), nullptr, 16));
+        uint32_t off = static_cast<uint32_t>(std::stoul(s.substr(colon + 1), nullptr, 16));
+        uint32_t linearAddress = seg * 16 + off;
+        if (linearAddress >= kMemorySize) fail(n, key + ": address '" + s + "' lies beyond the first megabyte");
+        return linearAddress;
+    }
+
+    std::string path(const std::string& p) const {
+        if (p.empty() || p[0] == '/' || baseDir_.empty()) return p;
+        return baseDir_ + "/" + p;
+    }
+
+    std::vector<uint8_t> imageFile(const toml::node& n, const std::string& key, size_t maxSize) const {
+        std::string file = path(string(n, key));
+        std::string reason;
+        auto bytes = readImageFile(file, maxSize, reason);
+        if (!bytes) fail(n, key + ": '" + file + "': " + reason);
+        return *bytes;
+    }
+
+    std::vector<uint8_t> bios(const toml::table& t) const {
+        checkKeys(t, "bios", {"file", "size", "crc32", "model_byte", "date", "banner", "banner_offset"});
+        if (auto* f = t.get("file")) {
+            for (const char* k : {"size", "crc32", "model_byte", "date", "banner", "banner_offset"})
+                if (auto* other = t.get(k)) fail(*other, std::string("bios: '") + k + "' describes a stand-in image; it cannot go with 'file'");
+            return imageFile(*f, "bios.file", kBiosMaxSize);
+        }
+        BiosStandIn spec;
+        if (auto* n = t.get("size")) spec.size = static_cast<size_t>(integer(*n, "bios.size", 1, kBiosMaxSize));
+        if (auto* n = t.get("crc32")) spec.crc = crc(*n, "bios.crc32");
+        if (auto* n = t.get("model_byte")) spec.modelByte = static_cast<uint8_t>(integer(*n, "bios.model_byte", 0, 255));
+        if (auto* n = t.get("date")) {
+            spec.dateText = string(*n, "bios.date");
+            if (spec.dateText.size() > 8) fail(*n, "bios.date: at most 8 characters");
+        }
+        if (auto* n = t.get("banner")) spec.banner = string(*n, "bios.banner");
+        if (auto* n = t.get("banner_offset")) spec.bannerOffset = static_cast<uint32_t>(integer(*n, "bios.banner_offset", 0, 8191));
+        std::string why;
+        auto image = makeBiosStandIn(spec, &why);
+        if (image.empty()) fail(t, "bios: " + why);
+        return image;
+    }
+
+    std::vector<uint8_t> optionRom(const toml::table& t) const {
+        checkKeys(t, "option_rom", {"file", "size_byte", "image_size", "crc32", "zero_checksum", "text", "text_offset"});
+        const size_t maxSize = kOptionRomLimit - kOptionRomBase;
+        if (auto* f = t.get("file")) {
+            for (const char* k : {"size_byte", "image_size", "crc32", "zero_checksum", "text", "text_offset"})
+                if (auto* other = t.get(k)) fail(*other, std::string("option_rom: '") + k + "' describes a stand-in image; it cannot go with 'file'");
+            return imageFile(*f, "option_rom.file", maxSize);
+        }
+        OptionRomStandIn spec;
+        if (auto* n = t.get("size_byte")) spec.sizeByte = static_cast<uint8_t>(integer(*n, "option_rom.size_byte", 0, 255));
+        if (auto* n = t.get("image_size")) spec.imageSize = static_cast<size_t>(integer(*n, "option_rom.image_size", 3, maxSize));
+        if (auto* n = t.get("crc32")) spec.crc = crc(*n, "option_rom.crc32");
+        if (auto* n = t.get("zero_checksum")) spec.zeroChecksum = boolean(*n, "option_rom.zero_checksum");
+        if (auto* n = t.get("text")) spec.text = string(*n, "option_rom.text");
+        if (auto* n = t.get("text_offset")) spec.textOffset = static_cast<uint32_t>(integer(*n, "option_rom.text_offset", 3, maxSize - 1));
+        std::string why;
+        auto image = makeOptionRomStandIn(spec, &why);
+        if (image.empty()) fail(t, "option_rom: " + why);
+        if (image.size() > maxSize) fail(t, "option_rom: the image would reach past EFFFFh");
+        return image;
+    }
+
+    void extraRoms(const toml::array& a, MachineConfig& m) {
+        for (const toml::node& item : a) {
+            const toml::table& t = table(item, "roms");
+            checkKeys(t, "roms", {"address", "file"});
+            auto* addr = t.get("address");
+            auto* file = t.get("file");
+            if (!addr) fail(t, "roms: an entry needs an 'address'");
+            if (!file) fail(t, "roms: an entry needs a 'file'");
+            ExtraRom rom;
+            rom.address = address(*addr, "roms.address");
+            rom.bytes = imageFile(*file, "roms.file", kMemorySize - rom.address);
+            m.extraRoms.push_back(rom);
+            romNodes_.push_back(&t);
+        }
+    }
+
+    void patches(const toml::array& a, MachineConfig& m) {
+        for (const toml::node& item : a) {
+            const toml::table& t = table(item, "memory");
+            checkKeys(t, "memory", {"address", "bytes", "text"});
+            auto* addr = t.get("address");
+            if (!addr) fail(t, "memory: an entry needs an 'address'");
+            MemoryPatch patch;
+            patch.address = address(*addr, "memory.address");
+            auto* bytes = t.get("bytes");
+            auto* text = t.get("text");
+            if ((bytes == nullptr) == (text == nullptr)) fail(t, "memory: an entry needs either 'bytes' or 'text'");
+            if (bytes) {
+                if (!bytes->is_array()) fail(*bytes, "memory.bytes: expected an array of integers, found " + typeName(*bytes));
+                for (const toml::node& b : *bytes->as_array())
+                    patch.bytes.push_back(static_cast<uint8_t>(integer(b, "memory.bytes", 0, 255)));
+            } else {
+                std::string s = string(*text, "memory.text");
+                patch.bytes.assign(s.begin(), s.end());
+            }
+            if (patch.address + patch.bytes.size() > kMemorySize)
+                fail(t, "memory: the bytes reach past the first megabyte");
+            m.patches.push_back(patch);
+        }
+    }
+
+    static void vectors(const toml::table& t, MachineConfig& m) {
+        for (auto&& [key, value] : t) {
+            std::string k(key.str());
+            if (k.empty() || k.size() > 2 || k.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+                fail(value, "vectors: '" + k + "' is not an interrupt number in hex (00 to FF)");
+            unsigned number = static_cast<unsigned>(std::stoul(k, nullptr, 16));
+            std::string s = string(value, "vectors." + k);
+            size_t colon = s.find(':');
+            auto hex4 = [](const std::string& h) {
+                return !h.empty() && h.size() <= 4 && h.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
+            };
+            if (colon == std::string::npos || !hex4(s.substr(0, colon)) || !hex4(s.substr(colon + 1)))
+                fail(value, "vectors." + k + ": bad address '" + s + "': expected hex SEG:OFF such as \"C800:0760\"");
+            auto seg = static_cast<uint16_t>(std::stoul(s.substr(0, colon), nullptr, 16));
+            auto off = static_cast<uint16_t>(std::stoul(s.substr(colon + 1), nullptr, 16));
+            if (number == 0x0D) {
+                m.int0dSegment = seg;
+                m.int0dOffset = off;
+            } else {
+                MemoryPatch p;
+                p.address = number * 4;
+                p.bytes = {static_cast<uint8_t>(off), static_cast<uint8_t>(off >> 8), static_cast<uint8_t>(seg),
+                           static_cast<uint8_t>(seg >> 8)};
+                m.patches.push_back(p);
+            }
+        }
+    }
+
+    void drives(const toml::table& t, MachineConfig& m) const {
+        for (auto&& [key, value] : t) {
+            std::string k(key.str());
+            int index = k == "80" ? 0 : k == "81" ? 1 : -1;
+            if (index < 0) fail(value, "drives: '" + k + "' is not a drive; use 80 or 81");
+            const toml::table& d = table(value, "drives." + k);
+            checkKeys(d, "drives." + k, {"present", "geometry", "image"});
+            DriveConfig drive;
+            if (auto* n = d.get("present")) drive.present = boolean(*n, "drives." + k + ".present");
+            if (auto* n = d.get("geometry")) {
+                if (!n->is_array() || n->as_array()->size() != 3)
+                    fail(*n, "drives." + k + ".geometry: expected [cylinders, heads, sectors]");
+                const toml::array& g = *n->as_array();
+                drive.cylinders = static_cast<uint16_t>(integer(*g.get(0), "cylinders", 1, 1024));
+                drive.heads = static_cast<uint8_t>(integer(*g.get(1), "heads", 1, 16));
+                drive.sectors = static_cast<uint8_t>(integer(*g.get(2), "sectors", 1, 63));
+            }
+            if (auto* n = d.get("image")) {
+                drive.imagePath = path(string(*n, "drives." + k + ".image"));
+                std::ifstream probe(drive.imagePath, std::ios::binary | std::ios::ate);
+                if (!probe) fail(*n, "drives." + k + ".image: '" + drive.imagePath + "': cannot open");
+                auto size = static_cast<uint64_t>(probe.tellg());
+                uint64_t capacity = uint64_t{drive.cylinders} * drive.heads * drive.sectors * 512;
+                if (size == 0 || size % 512 != 0)
+                    fail(*n, "drives." + k + ".image: '" + drive.imagePath + "': not a whole number of 512-byte sectors");
+                if (size > capacity)
+                    fail(*n, "drives." + k + ".image: '" + drive.imagePath + "': larger than the drive's geometry holds");
+            }
+            m.disk.drives[index] = drive;
+        }
+    }
+
+    static void disk(const toml::table& t, MachineConfig& m) {
+        checkKeys(t, "disk", {"diagnostics", "faults"});
+        if (auto* n = t.get("diagnostics")) m.disk.diagnostics = boolean(*n, "disk.diagnostics");
+        if (auto* n = t.get("faults")) {
+            for (const toml::node& item : array(*n, "disk.faults")) {
+                const toml::table& f = table(item, "disk.faults");
+                checkKeys(f, "disk.faults", {"function", "status", "cylinder"});
+                auto* fn = f.get("function");
+                auto* st = f.get("status");
+                if (!fn || !st) fail(f, "disk.faults: an entry needs 'function' and 'status'");
+                DiskFault fault;
+                fault.function = static_cast<uint8_t>(integer(*fn, "disk.faults.function", 0, 255));
+                fault.status = static_cast<uint8_t>(integer(*st, "disk.faults.status", 1, 255));
+                if (auto* c = f.get("cylinder")) fault.cylinder = static_cast<uint16_t>(integer(*c, "disk.faults.cylinder", 0, 1023));
+                m.disk.faults.push_back(fault);
+            }
+        }
+    }
+
+    // ROM images may not lie on top of each other.
+    void checkOverlaps(const MachineConfig& m) const {
+        struct Span {
+            uint32_t begin, end;
+            std::string name;
+        };
+        std::vector<Span> spans;
+        if (!m.bios.empty()) spans.push_back({kMemorySize - static_cast<uint32_t>(m.bios.size()), kMemorySize, "the BIOS"});
+        if (!m.optionRom.empty())
+            spans.push_back({kOptionRomBase, kOptionRomBase + static_cast<uint32_t>(m.optionRom.size()), "the option ROM"});
+        for (size_t i = 0; i < m.extraRoms.size(); ++i) {
+            const ExtraRom& r = m.extraRoms[i];
+            Span mine{r.address, r.address + static_cast<uint32_t>(r.bytes.size()), "roms entry"};
+            for (const Span& s : spans)
+                if (mine.begin < s.end && s.begin < mine.end) fail(*romNodes_[i], "roms: this image overlaps " + s.name);
+            spans.push_back({mine.begin, mine.end, "an earlier roms entry"});
+        }
+    }
+
+    std::string baseDir_;
+    std::vector<const toml::table*> romNodes_;
+};
+
+std::string located(const std::string& source, const toml::source_position& where, const std::string& what) {
+    std::ostringstream s;
+    s << source << ":" << where.line << ":" << where.column << ": " << what;
+    return s.str();
+}
+
+}  // namespace
+
+std::optional<MachineConfig> loadProfileText(const std::string& text, const std::string& sourceName,
+                                             const std::string& baseDir, std::string& error) {
+    toml::table root;
+    try {
+        root = toml::parse(text, sourceName);
+    } catch (const toml::parse_error& e) {
+        std::string what(e.description());
+        error = located(sourceName, e.source().begin, what);
+        return std::nullopt;
+    }
+    try {
+        return Loader(baseDir).load(root);
+    } catch (const ProfileError& e) {
+        error = located(sourceName, e.where, e.what);
+        return std::nullopt;
+    }
+}
+
+std::optional<MachineConfig> loadProfileFile(const std::string& path, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = path + ": cannot open: " + std::strerror(errno);
+        return std::nullopt;
+    }
+    std::ostringstream s;
+    s << in.rdbuf();
+    size_t slash = path.find_last_of('/');
+    std::string dir = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+    auto m = loadProfileText(s.str(), path, dir, error);
+    if (m && m->name.empty()) m->name = path;
+    return m;
+}
+
+}  // namespace sim

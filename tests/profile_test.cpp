@@ -1,0 +1,162 @@
+// Machine profiles: what they build, and how they say what is wrong.
+#include <gtest/gtest.h>
+
+#include "sim/profile.h"
+#include "sim/standin.h"
+#include "tests/support.h"
+
+namespace {
+
+std::optional<sim::MachineConfig> load(const std::string& text, std::string& error, const std::string& dir = "") {
+    return sim::loadProfileText(text, "m.toml", dir, error);
+}
+
+TEST(Profile, DescribesAWholeMachine) {
+    std::string dir = testing_support::makeTempDir();
+    testing_support::writeFile(dir + "/video.bin", std::vector<uint8_t>(2048, 0x55));
+    testing_support::writeFile(dir + "/disk.img", std::vector<uint8_t>(17 * 512, 0xE5));
+    std::string error;
+    auto m = load(R"(
+name = "bench-xt"
+description = "the XT on the bench"
+cpu = "V20"
+clock = "2025-10-05 14:03:09"
+keys = "  "
+
+[bios]
+size = 16384
+crc32 = "19F624A8"
+model_byte = 0xFE
+date = "11/08/82"
+banner = "Turbo XT BIOS v2.5"
+
+[option_rom]
+size_byte = 0x10
+crc32 = 0x36E44346
+
+[[roms]]
+address = "C000:0000"
+file = "video.bin"
+
+[[memory]]
+address = "0040:0075"
+bytes = [1]
+
+[[memory]]
+address = 0x500
+text = "hi"
+
+[vectors]
+0D = "C800:0760"
+13 = "C800:0256"
+
+[drives.80]
+geometry = [615, 4, 17]
+image = "disk.img"
+
+[disk]
+diagnostics = false
+faults = [ { function = 0x02, cylinder = 5, status = 0x10 } ]
+)",
+                  error, dir);
+    ASSERT_TRUE(m) << error;
+    EXPECT_EQ(m->name, "bench-xt");
+    EXPECT_EQ(m->cpu, sim::CpuFamily::v20);
+    ASSERT_TRUE(m->clock);
+    EXPECT_EQ(m->clock->hour, 14);
+    EXPECT_EQ(m->keys, "  ");
+    ASSERT_EQ(m->bios.size(), 16384u);
+    EXPECT_EQ(sim::crc32Of(m->bios.data() + 8192, 8192), 0x19F624A8u);
+    EXPECT_EQ(m->bios[16384 - 2], 0xFE);
+    EXPECT_EQ(std::string(m->bios.begin() + 8192, m->bios.begin() + 8192 + 18), "Turbo XT BIOS v2.5");
+    EXPECT_EQ(sim::crc32Of(m->optionRom.data(), 8192), 0x36E44346u);
+    ASSERT_EQ(m->extraRoms.size(), 1u);
+    EXPECT_EQ(m->extraRoms[0].address, 0xC0000u);
+    EXPECT_EQ(m->int0dSegment, 0xC800);
+    EXPECT_EQ(m->int0dOffset, 0x0760);
+    ASSERT_EQ(m->patches.size(), 3u);
+    EXPECT_EQ(m->patches[0].address, 0x475u);
+    EXPECT_EQ(m->patches[2].address, 0x13u * 4);
+    EXPECT_TRUE(m->disk.drives[0].present);
+    EXPECT_EQ(m->disk.drives[0].cylinders, 615);
+    EXPECT_EQ(m->disk.drives[0].imagePath, dir + "/disk.img");
+    EXPECT_FALSE(m->disk.drives[1].present);
+    EXPECT_FALSE(m->disk.diagnostics);
+    ASSERT_EQ(m->disk.faults.size(), 1u);
+    EXPECT_EQ(*m->disk.faults[0].cylinder, 5);
+
+    // The patches reach the memory map.
+    testing_support::ProbeRun run(*m);
+    EXPECT_EQ(run.pc.memory.read(0x475), 1);
+    EXPECT_EQ(run.pc.memory.read(0x501), 'i');
+    EXPECT_EQ(run.pc.memory.read(0x4E), 0x00);
+    EXPECT_EQ(run.pc.memory.read(0x4F), 0xC8);
+    EXPECT_EQ(run.pc.memory.read(0xC0000), 0x55);
+}
+
+TEST(Profile, ErrorsNameLineColumnAndWhat) {
+    std::string dir = testing_support::makeTempDir();
+    testing_support::writeFile(dir + "/big.bin", std::vector<uint8_t>(65537, 0));
+    testing_support::writeFile(dir + "/rom.bin", std::vector<uint8_t>(0x9000, 0));
+    const struct {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"", "m.toml:1:1: the profile is empty"},
+        {"cpu = \"8088\"\nspeed = 4", "m.toml:2:9: unknown key 'speed'"},
+        {"[bios]\nsise = 8192", "m.toml:2:8: unknown key 'sise' in [bios]"},
+        {"cpu = 8088", "m.toml:1:7: cpu: expected a string, found an integer"},
+        {"cpu = \"z80\"", "m.toml:1:7: cpu: not a processor family"},
+        {"[bios]\nmodel_byte = 300", "m.toml:2:14: bios.model_byte: 300 is outside 0 to 255"},
+        {"[[memory]]\naddress = \"F000\"\nbytes = [1]", "m.toml:2:11: memory.address: bad address 'F000'"},
+        {"[[memory]]\naddress = \"FFFF:FFFF\"\nbytes = [1]", "m.toml:2:11: memory.address: address 'FFFF:FFFF' lies beyond"},
+        {"[vectors]\n0D = \"C800\"", "m.toml:2:6: vectors.0D: bad address 'C800'"},
+        {"[bios]\nfile = \"big.bin\"", "m.toml:2:8: bios.file: '"},
+        {"[bios]\nfile = \"missing.bin\"", "cannot open"},
+        {"[bios]\nfile = \"x.bin\"\nsize = 4", "m.toml:3:8: bios: 'size' describes a stand-in image"},
+        {"[bios]\ncrc32 = \"1234\"", "m.toml:2:9: bios.crc32: expected 8 hex digits"},
+        {"[bios]\nsize = 4096\ncrc32 = \"12345678\"", "needs an image of at least 8 KB"},
+        {"[[roms]]\naddress = \"C800:0000\"\nfile = \"rom.bin\"\n[option_rom]\nsize_byte = 16",
+         "m.toml:1:1: roms: this image overlaps the option ROM"},
+        {"[drives.82]\npresent = true", "m.toml:1:1: drives: '82' is not a drive"},
+        {"[drives.80]\ngeometry = [2000, 4, 17]", "cylinders: 2000 is outside 1 to 1024"},
+        {"cpu = \"8088\"\ncpu = \"8086\"", "m.toml:2:7: Error while parsing key-value pair: cannot redefine existing string 'cpu'"},
+        {"cpu = \"8088", "m.toml:1:"},
+        {"\xff\xfe\x00\x01", "m.toml:1:"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_FALSE(load(c.text, error, dir)) << c.text;
+        EXPECT_NE(error.find(c.expected), std::string::npos) << "profile:\n" << c.text << "\ngave: " << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    }
+    std::string error;
+    EXPECT_FALSE(load("[bios]\nfile = \"big.bin\"", error, dir));
+    EXPECT_NE(error.find("at most 65536 bytes"), std::string::npos) << error;
+}
+
+TEST(Profile, DeeplyNestedInputIsRefusedNotRecursedInto) {
+    std::string deep = "x = " + std::string(100000, '[') + std::string(100000, ']');
+    std::string error;
+    EXPECT_FALSE(load(deep, error));
+    EXPECT_EQ(error.rfind("m.toml:1:", 0), 0u) << error;
+}
+
+TEST(Profile, FilePathsAreRelativeToTheProfile) {
+    std::string dir = testing_support::makeTempDir();
+    testing_support::writeFile(dir + "/bios.bin", std::vector<uint8_t>(8192, 0x90));
+    std::string profile = "cpu = \"8088\"\n[bios]\nfile = \"bios.bin\"\n";
+    testing_support::writeFile(dir + "/xt.toml", std::vector<uint8_t>(profile.begin(), profile.end()));
+    std::string error;
+    auto m = sim::loadProfileFile(dir + "/xt.toml", error);
+    ASSERT_TRUE(m) << error;
+    EXPECT_EQ(m->bios.size(), 8192u);
+    auto r = testing_support::runProgram({"--fast", "--machine", dir + "/xt.toml", "/NOPAUSE"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    auto bad = testing_support::runProgram({"--machine", dir + "/bios.bin"});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_EQ(bad.out, "");
+    EXPECT_EQ(bad.err.rfind("hdcprobe: " + dir + "/bios.bin:1:", 0), 0u) << bad.err;
+}
+
+}  // namespace
