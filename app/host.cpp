@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -78,8 +79,13 @@ int hostMain(int argc, char** argv) {
         return 0;
     }
     if (options.listMachines) {
-        std::cout << "Built-in machines (their ROM images are stand-ins made by the program):\n";
-        for (const auto& m : sim::builtinMachines()) std::cout << "  " << m.name << "  " << m.description << "\n";
+        std::cout << "Built-in machines. Their ROM images are stand-ins made by the program: they carry\n"
+                     "the CRC-32, model byte, date and texts of the ROM they stand for, not its code.\n\n";
+        auto machines = sim::builtinMachines();
+        size_t width = 0;
+        for (const auto& m : machines) width = std::max(width, m.name.size());
+        for (const auto& m : machines)
+            std::cout << "  " << m.name << std::string(width - m.name.size() + 2, ' ') << m.description << "\n";
         return 0;
     }
     auto config = machineFor(options, error);

@@ -246,3 +246,28 @@ TEST(Keyboard, ScriptFirstThenEndOfInputNeverBlocks) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BuiltinMachines, AllLoadAndCarryWhatTheyStandFor) {
+    auto list = sim::builtinMachines();
+    ASSERT_FALSE(list.empty());
+    EXPECT_EQ(list.front().name, "ibm5160");
+    for (const auto& entry : list) {
+        auto m = sim::builtinMachine(entry.name);
+        ASSERT_TRUE(m) << entry.name;
+        EXPECT_FALSE(m->description.empty()) << entry.name;
+        EXPECT_FALSE(m->bios.empty()) << entry.name;
+    }
+    auto at = *sim::builtinMachine("ibm5170");
+    ASSERT_EQ(at.bios.size(), 65536u);
+    EXPECT_EQ(sim::crc32Of(at.bios.data() + 65536 - 8192, 8192), 0x3784DEF6u);
+    EXPECT_EQ(at.cpu, sim::CpuFamily::i80286);
+    auto bad = *sim::builtinMachine("bad-rom");
+    unsigned sum = 0;
+    for (size_t i = 0; i < 8192; ++i) sum += bad.optionRom[i];
+    EXPECT_NE(sum & 0xFF, 0u);
+    EXPECT_FALSE(sim::builtinMachine("nosuch"));
+}
+
+}  // namespace
