@@ -1,0 +1,48 @@
+#include "fuzz/targets.h"
+
+#include <string>
+#include <vector>
+
+#include "run/driver.h"
+#include "sim/memory.h"
+#include "sim/pc.h"
+#include "sim/profile.h"
+
+namespace fuzz {
+
+void profileTarget(const uint8_t* data, size_t size) {
+    std::string text(reinterpret_cast<const char*>(data), size);
+    std::string error;
+    // No base directory of files: relative image paths find nothing.
+    (void)sim::loadProfileText(text, "fuzz.toml", "/nonexistent-fuzz-dir", error);
+}
+
+void probeTarget(const uint8_t* data, size_t size) {
+    // Layout: one byte of CPU family and switches, two bytes of BIOS
+    // length, the BIOS, then the option ROM.
+    if (size < 3) return;
+    sim::MachineConfig config;
+    config.cpu = static_cast<sim::CpuFamily>(data[0] % 9);
+    size_t biosLength = (data[1] | (data[2] << 8)) + 1u;
+    const uint8_t* rest = data + 3;
+    size_t restSize = size - 3;
+    if (biosLength > restSize) biosLength = restSize;
+    config.bios.assign(rest, rest + biosLength);
+    size_t romLength = restSize - biosLength;
+    if (romLength > sim::kOptionRomLimit - sim::kOptionRomBase) romLength = sim::kOptionRomLimit - sim::kOptionRomBase;
+    config.optionRom.assign(rest + biosLength, rest + biosLength + romLength);
+    config.int0dSegment = static_cast<uint16_t>(0xC800 + (data[0] >> 4));
+    sim::Pc pc(config);
+    pc.clock.setFast(true);
+    std::vector<std::string> switches{"/NOPAUSE"};
+    if (data[0] & 0x10) switches.push_back("/HD1");
+    if (data[0] & 0x20) switches.push_back("/NOMBCHECK");
+    if (data[0] & 0x40) switches.push_back("/NOINTCHECK");
+    pc.setDosSwitches(switches);
+    resetRunState();
+    sim::install(&pc);
+    probeMain();
+    sim::install(nullptr);
+}
+
+}  // namespace fuzz

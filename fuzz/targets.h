@@ -1,0 +1,17 @@
+// Fuzz targets, shared by the libFuzzer programs and the regression test
+// that replays the kept inputs in every test run.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace fuzz {
+
+// Parses the bytes as a machine profile.
+void profileTarget(const uint8_t* data, size_t size);
+
+// Runs the whole probe on a machine whose motherboard BIOS and option ROM
+// are taken from the bytes (fast clock, no pauses, no report file).
+void probeTarget(const uint8_t* data, size_t size);
+
+}  // namespace fuzz

@@ -1,0 +1,25 @@
+#!/bin/sh
+# Builds the libFuzzer targets with clang and runs each for a bounded time
+# (FUZZ_SECONDS, default 60), starting from the kept inputs in
+# fuzz/corpus/. A crash fails the run; its input is left in the printed
+# directory: fix the fault and add the input to fuzz/corpus/<target>/.
+set -e
+cd "$(dirname "$0")/.."
+seconds=${FUZZ_SECONDS:-60}
+jobs=$(nproc 2>/dev/null || echo 2)
+CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DHDCPROBE_FUZZ=ON -DHDCPROBE_TESTS=OFF >/dev/null
+cmake --build build-fuzz -j "$jobs" --target fuzz_profile fuzz_probe
+work=$(mktemp -d "${TMPDIR:-/tmp}/hdcprobe-fuzz-XXXXXX")
+root=$(pwd)
+for target in profile probe; do
+  mkdir -p "$work/$target"
+  echo "fuzzing $target for ${seconds}s"
+  if ! (cd "$work" && "$root/build-fuzz/fuzz_$target" -max_total_time="$seconds" -rss_limit_mb=2048 \
+        -timeout=10 -print_final_stats=0 "$work/$target" "$root/fuzz/corpus/$target" >"$work/$target.log" 2>&1); then
+    tail -40 "$work/$target.log" >&2
+    echo "fuzz_$target found a fault; inputs and log are in $work" >&2
+    exit 1
+  fi
+  tail -1 "$work/$target.log"
+done
+rm -rf "$work"

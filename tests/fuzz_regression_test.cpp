@@ -1,0 +1,48 @@
+// Every input the fuzzers ever kept runs again here, in every test run.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fuzz/targets.h"
+
+namespace {
+
+std::vector<std::string> inputs(const std::string& dir) {
+    std::vector<std::string> files;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.') files.push_back(dir + "/" + e->d_name);
+        closedir(d);
+    }
+    return files;
+}
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST(FuzzRegression, KeptInputsRunCleanly) {
+    for (const char* target : {"profile", "probe"}) {
+        auto files = inputs(std::string(HDCPROBE_SOURCE_DIR) + "/fuzz/corpus/" + target);
+        EXPECT_FALSE(files.empty()) << target;
+        for (const auto& f : files) {
+            SCOPED_TRACE(f);
+            std::string bytes = slurp(f);
+            auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+            if (std::string(target) == "profile")
+                fuzz::profileTarget(data, bytes.size());
+            else
+                fuzz::probeTarget(data, bytes.size());
+        }
+    }
+}
+
+}  // namespace
