@@ -3,7 +3,7 @@
 # are missing: as root directly, otherwise through sudo.
 set -e
 
-PACKAGES="g++ cmake ninja-build libgtest-dev zlib1g-dev libtomlplusplus-dev clang libclang-rt-14-dev"
+PACKAGES="g++ cmake ninja-build libgtest-dev zlib1g-dev libtomlplusplus-dev clang libclang-rt-14-dev tmux"
 
 missing=""
 for p in $PACKAGES; do

@@ -223,21 +223,35 @@ std::vector<uint8_t> makeOptionRomStandIn(const OptionRomStandIn& spec, std::str
         img[fix] = static_cast<uint8_t>(img[fix] - sum8());
         return img;
     }
-    // Both inside the same bytes: try values of two free bytes until the
-    // forced patch leaves a sum of 00.
-    long a = freeSlot(3, crcCount, 1, used);
-    used.push_back({static_cast<size_t>(a < 0 ? 0 : a), 1});
-    long b = freeSlot(3, crcCount, 1, used);
-    if (a < 0 || b < 0) {
+    // Both inside the same bytes: two free bytes right behind the patch
+    // take values until the forced patch leaves a sum of 00. With the CRC
+    // register known on both sides of those six bytes, each try is cheap.
+    used.pop_back();
+    long slot = freeSlot(crcCount / 2, crcCount, 6, used);
+    if (slot < 0) {
         setError(error, "no room left for the checksum byte");
         return {};
     }
+    const size_t p = static_cast<size_t>(slot);
+    uint32_t before = 0xFFFFFFFFu;
+    for (size_t i = 0; i < p; ++i) before = step(before, img[i]);
+    uint32_t behind = *spec.crc ^ 0xFFFFFFFFu;
+    for (size_t i = crcCount; i > p + 6; --i) behind = unstep(behind, img[i - 1]);
+    unsigned rest = 0;
+    for (size_t i = 0; i < sumCount; ++i)
+        if (i < p || i >= p + 6) rest += img[i];
     for (int va = 0; va < 256; ++va)
         for (int vb = 0; vb < 256; ++vb) {
-            img[a] = static_cast<uint8_t>(va);
-            img[b] = static_cast<uint8_t>(vb);
-            forceCrc32(img, 0, crcCount, static_cast<size_t>(patch), *spec.crc);
-            if (sum8() == 0) return img;
+            uint32_t reg = unstep(unstep(behind, static_cast<uint8_t>(vb)), static_cast<uint8_t>(va));
+            for (int k = 0; k < 4; ++k) reg = unstep(reg, 0);
+            uint32_t x = reg ^ before;
+            unsigned total = rest + static_cast<unsigned>(va + vb);
+            for (int k = 0; k < 4; ++k) total += (x >> (8 * k)) & 0xFF;
+            if ((total & 0xFF) != 0) continue;
+            for (int k = 0; k < 4; ++k) img[p + k] = static_cast<uint8_t>(x >> (8 * k));
+            img[p + 4] = static_cast<uint8_t>(va);
+            img[p + 5] = static_cast<uint8_t>(vb);
+            return img;
         }
     setError(error, "cannot meet both the CRC-32 and a zero checksum");
     return {};

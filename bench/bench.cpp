@@ -1,0 +1,156 @@
+// Benchmarks: the CRC-32 routine through the machine services against a
+// plain table loop and zlib; a whole run of the program against starting a
+// trivial process; identifying many ROM images. Ratios and targets are
+// printed at the end.
+#include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/identify.h"
+#include "measure/crc32.h"
+#include "sim/pc.h"
+#include "sim/standin.h"
+
+extern char** environ;
+
+namespace {
+
+std::vector<uint8_t> randomBlock(size_t n) {
+    std::mt19937 rng(42);
+    std::vector<uint8_t> b(n);
+    for (auto& x : b) x = static_cast<uint8_t>(rng());
+    return b;
+}
+
+// The probe's CRC-32 over a block mapped at 2000:0000 of the simulated PC.
+void crcMachineServices(benchmark::State& state) {
+    const size_t n = static_cast<size_t>(state.range(0));
+    sim::MachineConfig config;
+    sim::Pc pc(config);
+    auto block = randomBlock(n);
+    for (size_t i = 0; i < n; ++i) pc.memory.write(0x20000 + i, block[i]);
+    sim::install(&pc);
+    for (auto _ : state) benchmark::DoNotOptimize(getCrc32longInt(0x2000, static_cast<int32_t>(n)));
+    sim::install(nullptr);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * n));
+}
+
+// The same table and loop over a plain byte array.
+void crcPlainLoop(benchmark::State& state) {
+    const size_t n = static_cast<size_t>(state.range(0));
+    auto block = randomBlock(n);
+    for (auto _ : state) {
+        uint32_t crc = 0xFFFFFFFFu;
+        const uint8_t* p = block.data();
+        benchmark::DoNotOptimize(p);
+        for (size_t i = 0; i < n; ++i) crc = crc32Table[(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
+        benchmark::DoNotOptimize(crc ^ 0xFFFFFFFFu);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * n));
+}
+
+void crcZlib(benchmark::State& state) {
+    const size_t n = static_cast<size_t>(state.range(0));
+    auto block = randomBlock(n);
+    for (auto _ : state) benchmark::DoNotOptimize(crc32(0, block.data(), static_cast<uInt>(n)));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * n));
+}
+
+long runProcess(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) std::abort();
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    struct rusage usage {};
+    wait4(pid, &status, 0, &usage);
+    return usage.ru_maxrss;  // kilobytes
+}
+
+long peakRssKb = 0;
+
+void wholeRun(benchmark::State& state) {
+    for (auto _ : state) peakRssKb = std::max(peakRssKb, runProcess({HDCPROBE_BINARY, "--fast", "/NOPAUSE"}));
+    state.counters["peak_rss_kb"] = static_cast<double>(peakRssKb);
+}
+
+void trivialProcess(benchmark::State& state) {
+    for (auto _ : state) runProcess({"/bin/true"});
+}
+
+// --identify over 1,000 stand-in option ROMs of the catalogue's kind.
+void identifyImages(benchmark::State& state) {
+    std::vector<std::vector<uint8_t>> images;
+    std::mt19937 rng(1);
+    for (int i = 0; i < 1000; ++i) {
+        sim::OptionRomStandIn spec;
+        spec.sizeByte = 0x10;
+        spec.crc = static_cast<uint32_t>(rng());
+        images.push_back(sim::makeOptionRomStandIn(spec));
+    }
+    for (auto _ : state) {
+        for (const auto& img : images) benchmark::DoNotOptimize(app::identifyImage("rom.bin", img));
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * images.size()));
+}
+
+BENCHMARK(crcMachineServices)->Arg(8192)->Arg(65536);
+BENCHMARK(crcPlainLoop)->Arg(8192)->Arg(65536);
+BENCHMARK(crcZlib)->Arg(8192)->Arg(65536);
+BENCHMARK(wholeRun)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(trivialProcess)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(identifyImages)->Unit(benchmark::kMillisecond);
+
+// Keeps every result's time per iteration, by name.
+class Collector : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const auto& r : runs) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> times;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    Collector collector;
+    benchmark::RunSpecifiedBenchmarks(&collector);
+    auto& t = collector.times;
+    auto ratio = [&](const std::string& a, const std::string& b) {
+        return t.count(a) && t.count(b) && t[b] > 0 ? t[a] / t[b] : 0.0;
+    };
+    std::printf("\nRatios (lower is better):\n");
+    bool ok = true;
+    for (const char* n : {"8192", "65536"}) {
+        double plain = ratio(std::string("crcMachineServices/") + n, std::string("crcPlainLoop/") + n);
+        double zl = ratio(std::string("crcMachineServices/") + n, std::string("crcZlib/") + n);
+        std::printf("  CRC-32 of %5s bytes through the machine services: %.2f x the plain table loop (target 1.5), "
+                    "%.2f x zlib\n",
+                    n, plain, zl);
+        if (plain > 1.5) ok = false;
+    }
+    double run = ratio("wholeRun/min_time:2.000", "trivialProcess/min_time:2.000");
+    std::printf("  whole --fast /NOPAUSE run: %.2f x starting /bin/true (target 3), peak resident memory %.1f MB "
+                "(target below 8)\n",
+                run, peakRssKb / 1024.0);
+    if (run > 3 || peakRssKb >= 8 * 1024) ok = false;
+    std::printf("%s\n", ok ? "All targets met." : "Some targets missed.");
+    return 0;
+}
