@@ -14,13 +14,6 @@ const Memory::Window* Memory::windowAt(uint32_t address) const {
     return nullptr;
 }
 
-uint8_t Memory::read(uint32_t address) const {
-    ++reads_;
-    address &= kMemorySize - 1;
-    if (const Window* w = windowAt(address)) return w->host[address - w->base];
-    return bytes_[address];
-}
-
 void Memory::write(uint32_t address, uint8_t value) {
     address &= kMemorySize - 1;
     if (const Window* w = windowAt(address)) {

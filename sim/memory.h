@@ -22,7 +22,14 @@ public:
     // RAM below A0000h reads 0, everything else reads FFh (nothing fitted).
     Memory();
 
-    uint8_t read(uint32_t address) const;
+    // Inline: the probe reads every ROM byte through here.
+    uint8_t read(uint32_t address) const {
+        ++reads_;
+        address &= kMemorySize - 1;
+        if (!windows_.empty())
+            if (const Window* w = windowAt(address)) return w->host[address - w->base];
+        return bytes_[address];
+    }
     void write(uint32_t address, uint8_t value);
     void load(uint32_t address, const std::vector<uint8_t>& bytes);
 

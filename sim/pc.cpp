@@ -5,18 +5,16 @@
 
 namespace sim {
 
-namespace {
-Pc* installed = nullptr;
-}
+Pc* installedPc = nullptr;
 
-void install(Pc* pc) { installed = pc; }
+void install(Pc* pc) { installedPc = pc; }
 
 Pc& current() {
-    if (installed == nullptr) {
+    if (installedPc == nullptr) {
         std::fprintf(stderr, "hdcprobe: no simulated PC installed\n");
         std::abort();
     }
-    return *installed;
+    return *installedPc;
 }
 
 std::vector<std::string> splitCommandTail(const std::string& tail) {

@@ -50,6 +50,8 @@ private:
 // The machine that the machine services act on.
 void install(Pc* pc);
 Pc& current();
+// The installed machine without the check, for the hot paths.
+extern Pc* installedPc;
 
 // The words of a DOS command tail: separated by blanks and control characters.
 std::vector<std::string> splitCommandTail(const std::string& tail);

@@ -5,7 +5,9 @@
 using sim::current;
 
 uint8_t readMemByte(uint16_t segment, uint16_t offset) {
-    return current().memory.read(sim::linear(segment, offset));
+    // The hot path of every checksum and CRC: no more than a test and a load.
+    sim::Pc* pc = sim::installedPc;
+    return (pc ? *pc : current()).memory.read(sim::linear(segment, offset));
 }
 
 uint16_t readMemWord(uint16_t segment, uint16_t offset) {
