@@ -1,5 +1,6 @@
 #include "run/driver.h"
 
+#include "controller/expansionRom.h"
 #include "machine/machine.h"
 #include "measure/crc32.h"
 #include "motherboard/biosCheck.h"
@@ -118,6 +119,8 @@ static void openReportFile() {
 
 // Runs the report sections in their fixed order until one asks to abort.
 static void runSections() {
+    checkExpansionRom();
+    if (abortRequested == 1) return;
 }
 
 int probeMain() {
@@ -153,4 +156,5 @@ void resetRunState() {
     targetDriveName = Text();
     crcText = Text();
     motherboardRom = RomIdentity();
+    resetExpansionRomState();
 }

@@ -1,0 +1,271 @@
+#include "controller/expansionRom.h"
+
+#include "controller/controllerCatalogue.h"
+#include "controller/xtide.h"
+#include "machine/machine.h"
+#include "measure/checksum.h"
+#include "measure/crc32.h"
+#include "run/driver.h"
+#include "run/format.h"
+#include "run/writer.h"
+
+uint8_t romSizeByte;
+Text declaredSizeText;
+Text checksumText;
+uint8_t crcSizeByte;
+Text crcSizeText;
+RomIdentity controllerRom;
+
+namespace {
+
+const uint16_t romSegment = 0xC800;
+const int16_t labelWidth = 25;
+// Controllers with more than 8 KB declared are identified by their first 8 KB.
+const uint8_t largestCrcSizeByte = 16;
+
+// Every finding starts after two empty lines.
+void beginNotice() {
+    writeOutLn("");
+    writeOutLn("");
+}
+
+void beginFatal() {
+    beginNotice();
+    abortRequested = 1;
+}
+
+void endWithAbort() {
+    writeLnRed("           Aborting ...");
+    writeLnRed("");
+}
+
+void endWithPause() {
+    writeOutLn("");
+    pauseForKey();
+    writeOutLn("");
+}
+
+void sizeByteProblemLine() {
+    writeRed(" PROBLEM - The size byte (third byte) is " + byteToHex(romSizeByte));
+    writeLnRed(" which equates to " + declaredSizeText + ".");
+}
+
+void reportNoRom() {
+    beginFatal();
+    writeLnRed(" PROBLEM - No BIOS expansion ROM at C8000");
+    writeLnRed("           (First two bytes at C8000 are not 55 and AA)");
+    writeLnRed("");
+    endWithAbort();
+}
+
+void reportZeroSize() {
+    beginFatal();
+    writeLnRed(" PROBLEM - The size byte (third byte) of the BIOS expansion ROM is 00h");
+    writeLnRed("           A size of 0 KB is illegal for a ROM at C8000.");
+    writeLnRed("           The BIOS expansion ROM is corrupt.");
+    writeLnRed("");
+    endWithAbort();
+}
+
+void reportOddSize() {
+    beginFatal();
+    sizeByteProblemLine();
+    writeLnRed(spaces(11) + declaredSizeText + " is not a whole number (1,2,3,...)");
+    writeLnRed("           I have never encountered that in a BIOS expansion ROM.");
+    writeLnRed("           I highly suspect that the BIOS expansion ROM is corrupt.");
+    writeLnRed("");
+    endWithAbort();
+}
+
+void reportSizeNotMultipleOf2K() {
+    beginFatal();
+    sizeByteProblemLine();
+    writeLnRed(spaces(11) + declaredSizeText + " is not a multiple of 2 KB.");
+    writeLnRed("           All BIOS expansion ROM's that I have encountered, have a size");
+    writeLnRed("           byte that equates to a multiple of 2 KB.");
+    writeLnRed("           That is because of the way that the IBM PC's POST is coded");
+    writeLnRed("           (searches for expansion ROM's in 2 KB increments).");
+    writeLnRed("           I highly suspect that the BIOS expansion ROM is corrupt.");
+    writeLnRed("");
+    endWithAbort();
+}
+
+void reportSizeTooLarge() {
+    beginFatal();
+    sizeByteProblemLine();
+    writeLnRed(spaces(11) + declaredSizeText + " is too large for an XT-class HDD controller.");
+    writeLnRed("           I suspect that the BIOS expansion ROM is corrupt.");
+    writeLnRed("");
+    endWithAbort();
+}
+
+void reportSmallSize() {
+    beginNotice();
+    sizeByteProblemLine();
+    writeLnRed("           All XT-class HDD controllers that I have encountered have,");
+    writeLnRed("           a size byte that equates to a figure of 4 KB or greater.");
+    writeLnRed("           The BIOS expansion ROM may be corrupt.");
+    writeLnRed("           Treat the BIOS expansion ROM with suspicion.");
+    endWithPause();
+}
+
+void reportBadChecksum(const Text& checksum8) {
+    beginNotice();
+    writeOutLn(" WARNING - The 8-bit checksum of the declared size is " + checksum8 + ".");
+    writeOutLn("           It should be 00.");
+    writeOutLn("           Treat the BIOS expansion ROM with suspicion.");
+    endWithPause();
+}
+
+void reportLargeSize() {
+    beginNotice();
+    writeOutLn("INFO - There is a BIOS expansion ROM at C8000, and its size byte (third byte)");
+    writeOut("       is " + byteToHex(romSizeByte) + "h. That equates to a size of ");
+    writeOutLn(declaredSizeText + ", a size that is unusally large");
+    writeOutLn("       for an XT-class HDD controller. Normally seen is 8 KB or less.");
+    writeOutLn("       Some XT-class HDD controllers have an 8 KB ROM, but the size byte");
+    writeOutLn("       erroneously indicates more than 8 KB. Because of that possibility,");
+    writeOutLn("       I will now restrict CRC32 operations to the first 8 KB.");
+    endWithPause();
+}
+
+void reportScsi() {
+    beginFatal();
+    writeLnRed(" PROBLEM - The BIOS expansion ROM is for a SCSI card.");
+    endWithAbort();
+}
+
+void reportXtide() {
+    beginFatal();
+    writeLnRed(" PROBLEM - The XTIDE Universal BIOS (XUB) is not supported.");
+    writeLnRed("           XUB is for IDE, not MFM/RLL.");
+    endWithAbort();
+}
+
+void reportUnidentified() {
+    beginFatal();
+    writeLnRed(" PROBLEM - I cannot identify the BIOS expansion ROM at C8000.");
+    endWithAbort();
+}
+
+// The size byte decides whether the ROM is worth measuring at all.
+bool sizeIsPlausible() {
+    if (romSizeByte == 0) {
+        reportZeroSize();
+        return false;
+    }
+    if (romSizeByte & 0x01) {
+        reportOddSize();
+        return false;
+    }
+    if (romSizeByte & 0x02) {
+        reportSizeNotMultipleOf2K();
+        return false;
+    }
+    if (romSizeByte > 64) {
+        reportSizeTooLarge();
+        return false;
+    }
+    if (romSizeByte < 8) reportSmallSize();
+    return true;
+}
+
+void writeIdentityLine(const Text& line) {
+    if (line.length > 0) writeOutLn(spaces(labelWidth) + line);
+}
+
+}  // namespace
+
+void checkExpansionRom() {
+    writeOutLn("+--------------------------------------------------+");
+    writeOutLn("| Part 3 of 5 - ID the BIOS expansion ROM at C8000 |");
+    writeOutLn("+--------------------------------------------------+");
+
+    writeOut("Present ?              = ");
+    if (readMemWord(romSegment, 0) != 0xAA55) {
+        writeOutLn("No");
+        reportNoRom();
+        return;
+    }
+    writeOutLn("Yes       (first two bytes are 55 AA)");
+
+    romSizeByte = readMemByte(romSegment, 2);
+    declaredSizeText = romSizeText(romSizeByte);
+    writeOut("Declared size          = " + declaredSizeText);
+    writeOutLn(spaces(static_cast<int16_t>(10 - declaredSizeText.length)) + "(third byte is " +
+               byteToHex(romSizeByte) + ")");
+    if (!sizeIsPlausible()) return;
+
+    showProgress("Checksum of that size  = Calculating ... ");
+    checksumText = getCs32BitString(romSegment, static_cast<int32_t>(romSizeByte) * 512);
+    Text checksum8 = rightStr(checksumText, 2);
+    endProgress(1);
+    writeOutLn("Checksum of that size  = " + checksumText + "  (simple byte addition)");
+
+    if (romSizeByte > largestCrcSizeByte) {
+        showProgress("Checksum of first 8 KB = Calculating ... ");
+        Text first8k = getCs32BitString(romSegment, 8192);
+        endProgress(1);
+        writeOutLn("Checksum of first 8 KB = " + first8k + "  (simple byte addition)");
+    }
+
+    if (checksum8 != "00") reportBadChecksum(checksum8);
+
+    crcSizeByte = romSizeByte;
+    crcSizeText = declaredSizeText;
+    if (romSizeByte > largestCrcSizeByte) {
+        crcSizeByte = largestCrcSizeByte;
+        crcSizeText = "8 KB";
+        reportLargeSize();
+    }
+
+    showProgress("CRC32 of first " + crcSizeText + "    = Calculating ... ");
+    int32_t crc = getCrc32longInt(romSegment, static_cast<int32_t>(crcSizeByte) * 512);
+    crcText = longToHex(static_cast<uint32_t>(crc), 8);
+    endProgress(1);
+    writeOutLn("CRC32 of first " + crcSizeText + "    = " + crcText);
+
+    lookupControllerRom(controllerRom, crcText);
+    writeOut("CRC32 indicates        = ");
+    if (controllerRom.found == 1) {
+        writeOutLn(controllerRom.line1);
+        writeIdentityLine(controllerRom.line2);
+        writeIdentityLine(controllerRom.line3);
+        writeIdentityLine(controllerRom.line4);
+    } else {
+        writeOutLn("[CRC NOT IN MY DATABASE]");
+    }
+
+    if (controllerRom.found == 1 && Text(controllerRom.classText) == "SCSI") {
+        reportScsi();
+        return;
+    }
+
+    if (controllerRom.found == 0) {
+        Text title = getXtideTitle(romSegment);
+        if (title.length > 0) {
+            controllerRom.found = 1;
+            controllerRom.classText = "IDE";
+            controllerRom.line1 = title;
+            controllerRom.line2 = getXtideVersion(romSegment);
+            writeOutLn("BIOS ID via other      = " + Text(controllerRom.line1));
+            writeOutLn(spaces(labelWidth) + controllerRom.line2);
+            reportXtide();
+            return;
+        }
+        reportUnidentified();
+        return;
+    }
+
+    writeOutLn("");
+    pauseForKey();
+}
+
+void resetExpansionRomState() {
+    romSizeByte = 0;
+    declaredSizeText = Text();
+    checksumText = Text();
+    crcSizeByte = 0;
+    crcSizeText = Text();
+    controllerRom = RomIdentity();
+}
