@@ -1,5 +1,7 @@
 #include "run/driver.h"
 
+#include "disktest/int0dCheck.h"
+#include "disktest/int13Test.h"
 #include "machine/machine.h"
 #include "measure/crc32.h"
 #include "motherboard/biosCheck.h"
@@ -118,6 +120,10 @@ static void openReportFile() {
 
 // Runs the report sections in their fixed order until one asks to abort.
 static void runSections() {
+    checkInt0D();
+    if (abortRequested == 1) return;
+    checkInt13();
+    if (abortRequested == 1) return;
 }
 
 int probeMain() {
@@ -153,4 +159,5 @@ void resetRunState() {
     targetDriveName = Text();
     crcText = Text();
     motherboardRom = RomIdentity();
+    resetDiskTestState();
 }
