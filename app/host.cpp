@@ -1,5 +1,7 @@
 #include "app/host.h"
 
+#include <sys/stat.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +12,7 @@
 #include "run/driver.h"
 #include "sim/machines.h"
 #include "sim/memory.h"
+#include "sim/disk.h"
 #include "sim/pc.h"
 
 namespace app {
@@ -43,6 +46,52 @@ std::optional<std::vector<uint8_t>> readImageFile(const std::string& option, con
     return bytes;
 }
 
+namespace {
+
+bool hd1Given(const std::vector<std::string>& dosSwitches) {
+    std::string tail;
+    for (const auto& s : dosSwitches) tail += s + " ";
+    for (std::string word : sim::splitCommandTail(tail)) {
+        for (char& c : word)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (word == "/HD1") return true;
+    }
+    return false;
+}
+
+// An image must fill whole sectors and fit the drive it is given to.
+bool checkDiskImage(const std::string& path, const sim::DriveConfig& drive, std::string& error) {
+    const std::string where = "--disk-image '" + path + "': ";
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) {
+        error = where + "cannot open: " + std::strerror(errno);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        error = where + "not a regular file";
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = where + "cannot open: " + std::strerror(errno);
+        return false;
+    }
+    auto size = static_cast<uint64_t>(st.st_size);
+    uint64_t capacity = sim::driveCapacity(drive);
+    if (size == 0) {
+        error = where + "the file is empty";
+    } else if (size % sim::kSectorSize != 0) {
+        error = where + std::to_string(size) + " bytes is not a whole number of 512-byte sectors";
+    } else if (size > capacity) {
+        error = where + std::to_string(size) + " bytes is more than the geometry " +
+                std::to_string(drive.cylinders) + "," + std::to_string(drive.heads) + "," +
+                std::to_string(drive.sectors) + " holds (" + std::to_string(capacity) + " bytes)";
+    }
+    return error.empty();
+}
+
+}  // namespace
+
 std::optional<sim::MachineConfig> machineFor(const HostOptions& options, std::string& error) {
     auto config = sim::builtinMachine(options.machine);
     if (!config) {
@@ -70,6 +119,26 @@ std::optional<sim::MachineConfig> machineFor(const HostOptions& options, std::st
         config->int0dOffset = options.int0d->offset;
     }
     if (options.clock) config->clock = options.clock;
+
+    sim::DriveConfig& drive = config->disk.drives[hd1Given(options.dosSwitches) ? 1 : 0];
+    if (options.noDrive && (options.diskImage || options.geometry)) {
+        error = "--drive none: leaves no drive for --disk-image or --geometry";
+        return std::nullopt;
+    }
+    if (options.noDrive) drive.present = false;
+    // A geometry or an image for the target number puts a drive there.
+    if (options.geometry) {
+        drive.present = true;
+        drive.cylinders = options.geometry->cylinders;
+        drive.heads = options.geometry->heads;
+        drive.sectors = options.geometry->sectors;
+    }
+    if (options.diskImage) {
+        drive.present = true;
+        if (!checkDiskImage(*options.diskImage, drive, error)) return std::nullopt;
+        drive.imagePath = *options.diskImage;
+    }
+    config->disk.faults.insert(config->disk.faults.end(), options.faults.begin(), options.faults.end());
     return config;
 }
 
