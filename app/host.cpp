@@ -8,6 +8,8 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <memory>
+#include <stdexcept>
 
 #include "run/driver.h"
 #include "sim/machines.h"
@@ -138,7 +140,8 @@ std::optional<sim::MachineConfig> machineFor(const HostOptions& options, std::st
         if (!checkDiskImage(*options.diskImage, drive, error)) return std::nullopt;
         drive.imagePath = *options.diskImage;
     }
-    config->disk.faults.insert(config->disk.faults.end(), options.faults.begin(), options.faults.end());
+    // The first fault that matches answers, so the command line's win.
+    config->disk.faults.insert(config->disk.faults.begin(), options.faults.begin(), options.faults.end());
     return config;
 }
 
@@ -169,7 +172,15 @@ int hostMain(int argc, char** argv) {
     }
     // A closed pipe is an output error like any other, not a silent death.
     std::signal(SIGPIPE, SIG_IGN);
-    sim::Pc pc(*config);
+    // The images were checked above, but one may be gone by now.
+    std::unique_ptr<sim::Pc> machine;
+    try {
+        machine = std::make_unique<sim::Pc>(*config);
+    } catch (const std::runtime_error& e) {
+        std::cerr << "hdcprobe: " << e.what() << "\n";
+        return kExitBadUsage;
+    }
+    sim::Pc& pc = *machine;
     pc.setDosSwitches(options.dosSwitches);
     pc.clock.setFast(options.fast);
     pc.console.setOutputFd(1);
