@@ -12,9 +12,9 @@
 #include <stdexcept>
 
 #include "run/driver.h"
+#include "sim/disk.h"
 #include "sim/machines.h"
 #include "sim/memory.h"
-#include "sim/disk.h"
 #include "sim/pc.h"
 
 namespace app {
