@@ -9,9 +9,12 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <memory>
+#include <stdexcept>
 
 #include "run/driver.h"
 #include "sim/images.h"
+#include "sim/disk.h"
 #include "sim/machines.h"
 #include "sim/profile.h"
 #include "sim/memory.h"
@@ -26,6 +29,52 @@ std::optional<std::vector<uint8_t>> readImageFile(const std::string& option, con
     if (!bytes) error = option + " '" + path + "': " + reason;
     return bytes;
 }
+
+namespace {
+
+bool hd1Given(const std::vector<std::string>& dosSwitches) {
+    std::string tail;
+    for (const auto& s : dosSwitches) tail += s + " ";
+    for (std::string word : sim::splitCommandTail(tail)) {
+        for (char& c : word)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (word == "/HD1") return true;
+    }
+    return false;
+}
+
+// An image must fill whole sectors and fit the drive it is given to.
+bool checkDiskImage(const std::string& path, const sim::DriveConfig& drive, std::string& error) {
+    const std::string where = "--disk-image '" + path + "': ";
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) {
+        error = where + "cannot open: " + std::strerror(errno);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        error = where + "not a regular file";
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = where + "cannot open: " + std::strerror(errno);
+        return false;
+    }
+    auto size = static_cast<uint64_t>(st.st_size);
+    uint64_t capacity = sim::driveCapacity(drive);
+    if (size == 0) {
+        error = where + "the file is empty";
+    } else if (size % sim::kSectorSize != 0) {
+        error = where + std::to_string(size) + " bytes is not a whole number of 512-byte sectors";
+    } else if (size > capacity) {
+        error = where + std::to_string(size) + " bytes is more than the geometry " +
+                std::to_string(drive.cylinders) + "," + std::to_string(drive.heads) + "," +
+                std::to_string(drive.sectors) + " holds (" + std::to_string(capacity) + " bytes)";
+    }
+    return error.empty();
+}
+
+}  // namespace
 
 std::optional<sim::MachineConfig> machineFor(const HostOptions& options, std::string& error) {
     auto config = sim::builtinMachine(options.machine);
@@ -60,6 +109,27 @@ std::optional<sim::MachineConfig> machineFor(const HostOptions& options, std::st
         config->int0dOffset = options.int0d->offset;
     }
     if (options.clock) config->clock = options.clock;
+
+    sim::DriveConfig& drive = config->disk.drives[hd1Given(options.dosSwitches) ? 1 : 0];
+    if (options.noDrive && (options.diskImage || options.geometry)) {
+        error = "--drive none: leaves no drive for --disk-image or --geometry";
+        return std::nullopt;
+    }
+    if (options.noDrive) drive.present = false;
+    // A geometry or an image for the target number puts a drive there.
+    if (options.geometry) {
+        drive.present = true;
+        drive.cylinders = options.geometry->cylinders;
+        drive.heads = options.geometry->heads;
+        drive.sectors = options.geometry->sectors;
+    }
+    if (options.diskImage) {
+        drive.present = true;
+        if (!checkDiskImage(*options.diskImage, drive, error)) return std::nullopt;
+        drive.imagePath = *options.diskImage;
+    }
+    // The first fault that matches answers, so the command line's win.
+    config->disk.faults.insert(config->disk.faults.begin(), options.faults.begin(), options.faults.end());
     return config;
 }
 
@@ -95,7 +165,15 @@ int hostMain(int argc, char** argv) {
     }
     // A closed pipe is an output error like any other, not a silent death.
     std::signal(SIGPIPE, SIG_IGN);
-    sim::Pc pc(*config);
+    // The images were checked above, but one may be gone by now.
+    std::unique_ptr<sim::Pc> machine;
+    try {
+        machine = std::make_unique<sim::Pc>(*config);
+    } catch (const std::runtime_error& e) {
+        std::cerr << "hdcprobe: " << e.what() << "\n";
+        return kExitBadUsage;
+    }
+    sim::Pc& pc = *machine;
     pc.setDosSwitches(options.dosSwitches);
     pc.clock.setFast(options.fast);
     pc.console.setOutputFd(1);

@@ -14,6 +14,10 @@ enum OptionId {
     optOptionRom,
     optCpu,
     optInt0d,
+    optDrive,
+    optDiskImage,
+    optGeometry,
+    optFail,
     optFast,
     optClock,
     optColor,
@@ -28,6 +32,10 @@ const struct option kLongOptions[] = {
     {"option-rom", required_argument, nullptr, optOptionRom},
     {"cpu", required_argument, nullptr, optCpu},
     {"int0d", required_argument, nullptr, optInt0d},
+    {"drive", required_argument, nullptr, optDrive},
+    {"disk-image", required_argument, nullptr, optDiskImage},
+    {"geometry", required_argument, nullptr, optGeometry},
+    {"fail", required_argument, nullptr, optFail},
     {"fast", no_argument, nullptr, optFast},
     {"clock", required_argument, nullptr, optClock},
     {"color", required_argument, nullptr, optColor},
@@ -46,7 +54,55 @@ std::optional<uint16_t> parseHexWord(const std::string& s) {
     return static_cast<uint16_t>(std::stoul(s, nullptr, 16));
 }
 
+std::optional<uint8_t> parseHexByte(const std::string& s) {
+    if (s.empty() || s.size() > 2) return std::nullopt;
+    for (char c : s)
+        if (!isHex(c)) return std::nullopt;
+    return static_cast<uint8_t>(std::stoul(s, nullptr, 16));
+}
+
+// Decimal digits only, at most four, within lo..hi.
+std::optional<uint16_t> parseDecimal(const std::string& s, unsigned lo, unsigned hi) {
+    if (s.empty() || s.size() > 4) return std::nullopt;
+    for (char c : s)
+        if (c < '0' || c > '9') return std::nullopt;
+    unsigned v = static_cast<unsigned>(std::stoul(s));
+    if (v < lo || v > hi) return std::nullopt;
+    return static_cast<uint16_t>(v);
+}
+
 }  // namespace
+
+std::optional<sim::DiskFault> parseFault(const std::string& text) {
+    size_t equals = text.find('=');
+    if (equals == std::string::npos) return std::nullopt;
+    std::string target = text.substr(0, equals);
+    sim::DiskFault fault;
+    size_t at = target.find('@');
+    auto function = parseHexByte(target.substr(0, at));
+    auto status = parseHexByte(text.substr(equals + 1));
+    if (!function || !status || *status == 0) return std::nullopt;
+    fault.function = *function;
+    fault.status = *status;
+    if (at != std::string::npos) {
+        auto cylinder = parseDecimal(target.substr(at + 1), 0, 1023);
+        if (!cylinder) return std::nullopt;
+        fault.cylinder = *cylinder;
+    }
+    return fault;
+}
+
+std::optional<Geometry> parseGeometry(const std::string& text) {
+    size_t first = text.find(',');
+    if (first == std::string::npos) return std::nullopt;
+    size_t second = text.find(',', first + 1);
+    if (second == std::string::npos) return std::nullopt;
+    auto cylinders = parseDecimal(text.substr(0, first), 1, 1024);
+    auto heads = parseDecimal(text.substr(first + 1, second - first - 1), 1, 16);
+    auto sectors = parseDecimal(text.substr(second + 1), 1, 63);
+    if (!cylinders || !heads || !sectors) return std::nullopt;
+    return Geometry{*cylinders, static_cast<uint8_t>(*heads), static_cast<uint8_t>(*sectors)};
+}
 
 std::optional<SegOff> parseSegOff(const std::string& text) {
     size_t colon = text.find(':');
@@ -97,6 +153,40 @@ bool parseOptions(int argc, char** argv, HostOptions& options, std::string& erro
                     return false;
                 }
                 options.int0d = v;
+                break;
+            }
+            case optDrive:
+                if (value != "none") {
+                    error = "--drive '" + value + "': the only value is none (no drive at the target number)";
+                    return false;
+                }
+                options.noDrive = true;
+                break;
+            case optDiskImage:
+                options.diskImage = value;
+                break;
+            case optGeometry: {
+                auto g = parseGeometry(value);
+                if (!g) {
+                    error = "--geometry '" + value +
+                            "': not C,H,S in decimal with cylinders 1-1024, heads 1-16, sectors 1-63";
+                    return false;
+                }
+                options.geometry = g;
+                break;
+            }
+            case optFail: {
+                auto f = parseFault(value);
+                if (!f) {
+                    error = "--fail '" + value +
+                            "': not FN=ST or FN@CYL=ST (FN and ST hex, ST not 00, CYL decimal 0-1023)";
+                    return false;
+                }
+                if (f->cylinder && f->function != 0x02 && f->function != 0x0C) {
+                    error = "--fail '" + value + "': a cylinder applies only to seeks (0C) and reads (02)";
+                    return false;
+                }
+                options.faults.push_back(*f);
                 break;
             }
             case optFast:
@@ -158,6 +248,17 @@ std::string usageText() {
            "  --option-rom FILE     option ROM image mapped at C8000h (up to EFFFFh), or 'none'\n"
            "  --cpu FAMILY          8088, 8086, v20, v30, 80186, 80188, 80286, 80386, 80486\n"
            "  --int0d SEG:OFF       interrupt 0Dh vector, hex (e.g. C800:0760)\n"
+           "\n"
+           "Disk (the target drive is 81h when the DOS switches hold /HD1, else 80h):\n"
+           "  --drive none          no drive at the target number\n"
+           "  --disk-image FILE     raw image of the target drive, 512-byte sectors in\n"
+           "                        cylinder, head, sector order; reads come from it\n"
+           "  --geometry C,H,S      target drive's cylinders (1-1024), heads (1-16) and\n"
+           "                        sectors per track (1-63), in decimal\n"
+           "  --fail FN=ST          every call of function FN answers status ST (both hex),\n"
+           "                        the resets between the tests too when FN is 00\n"
+           "  --fail FN@CYL=ST      only seeks (0C) or reads (02) at cylinder CYL (decimal)\n"
+           "                        answer ST; repeatable, the first that matches counts\n"
            "\n"
            "Run:\n"
            "  --fast                delays advance a virtual clock instead of waiting\n"

@@ -9,6 +9,7 @@
 #include "sim/clock.h"
 #include "sim/console.h"
 #include "sim/cpu.h"
+#include "sim/machine_config.h"
 
 namespace app {
 
@@ -17,12 +18,23 @@ struct SegOff {
     uint16_t offset;
 };
 
+struct Geometry {
+    uint16_t cylinders;
+    uint8_t heads;
+    uint8_t sectors;
+};
+
 struct HostOptions {
     std::string machine = "ibm5160";
     std::optional<std::string> biosFile;
     std::optional<std::string> optionRomFile;  // "none" takes the ROM out
     std::optional<sim::CpuFamily> cpu;
     std::optional<SegOff> int0d;
+    // The target drive: 81h when the DOS switches hold /HD1, else 80h.
+    bool noDrive = false;  // --drive none
+    std::optional<std::string> diskImage;
+    std::optional<Geometry> geometry;
+    std::vector<sim::DiskFault> faults;  // in the order given
     bool fast = false;
     std::optional<sim::DateTime> clock;
     sim::ColorMode color = sim::ColorMode::automatic;
@@ -38,6 +50,12 @@ bool parseOptions(int argc, char** argv, HostOptions& options, std::string& erro
 
 // "SEG:OFF" in hex, 1 to 4 digits each.
 std::optional<SegOff> parseSegOff(const std::string& text);
+
+// "FN=ST" or "FN@CYL=ST": FN and ST hex, CYL decimal, ST not 00.
+std::optional<sim::DiskFault> parseFault(const std::string& text);
+
+// "C,H,S" in decimal: cylinders 1-1024, heads 1-16, sectors 1-63.
+std::optional<Geometry> parseGeometry(const std::string& text);
 
 std::string usageText();
 

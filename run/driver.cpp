@@ -1,6 +1,8 @@
 #include "run/driver.h"
 
 #include "controller/expansionRom.h"
+#include "disktest/int0dCheck.h"
+#include "disktest/int13Test.h"
 #include "machine/machine.h"
 #include "measure/crc32.h"
 #include "motherboard/biosCheck.h"
@@ -121,6 +123,10 @@ static void openReportFile() {
 static void runSections() {
     checkExpansionRom();
     if (abortRequested == 1) return;
+    checkInt0D();
+    if (abortRequested == 1) return;
+    checkInt13();
+    if (abortRequested == 1) return;
 }
 
 int probeMain() {
@@ -157,4 +163,5 @@ void resetRunState() {
     crcText = Text();
     motherboardRom = RomIdentity();
     resetExpansionRomState();
+    resetDiskTestState();
 }

@@ -1,38 +1,137 @@
 #include "sim/disk.h"
 
+#include <algorithm>
+#include <stdexcept>
+
 namespace sim {
 
-// A controller that does what it is asked: every function the probe uses
-// succeeds on drives 80h and 81h, reads deliver zero-filled sectors.
+uint64_t driveCapacity(const DriveConfig& drive) {
+    return uint64_t{drive.cylinders} * drive.heads * drive.sectors * kSectorSize;
+}
+
+DiskBios::DiskBios(const DiskConfig& config) : config_(config) {
+    for (int i = 0; i < 2; ++i) {
+        const DriveConfig& d = config_.drives[i];
+        if (!d.present || d.imagePath.empty()) continue;
+        images_[i].open(d.imagePath, std::ios::binary | std::ios::ate);
+        if (!images_[i]) throw std::runtime_error("disk image '" + d.imagePath + "': cannot open");
+        imageSizes_[i] = static_cast<uint64_t>(images_[i].tellg());
+    }
+}
+
+DiskBios::Chs DiskBios::chsOf(const RegisterBlock& regs) {
+    // CH the cylinder's low 8 bits, CL bits 6-7 its bits 8-9, CL bits 0-5
+    // the sector (from 1), DH the head.
+    return Chs{static_cast<uint16_t>(regs.cx.b.h | ((regs.cx.b.l & 0xC0) << 2)), regs.dx.b.h,
+               static_cast<uint8_t>(regs.cx.b.l & 0x3F)};
+}
+
 void DiskBios::call(RegisterBlock& regs, Memory& memory) {
     ++calls_;
-    uint8_t function = regs.ax.b.h;
-    uint8_t status = 0x01;
-    bool knownDrive = regs.dx.b.l == 0x80 || regs.dx.b.l == 0x81;
-    switch (function) {
-        case 0x00:
-        case 0x09:
-        case 0x0C:
-        case 0x10:
-        case 0x11:
-        case 0x12:
-        case 0x14:
-            status = knownDrive ? 0x00 : 0x01;
-            break;
-        case 0x02:
-            status = knownDrive ? 0x00 : 0x01;
-            if (status == 0)
-                for (uint32_t i = 0; i < regs.ax.b.l * 512u; ++i)
-                    memory.write(linear(regs.es, static_cast<uint16_t>(regs.bx.x + i)), 0);
-            break;
-        default:
-            break;
-    }
+    uint8_t status = serve(regs, memory);
     regs.ax.b.h = status;
-    if (status == 0)
+    if (status == kDiskOk)
         regs.flags &= static_cast<uint16_t>(~kCarryFlag);
     else
         regs.flags |= kCarryFlag;
+}
+
+const DiskFault* DiskBios::faultFor(uint8_t function, const RegisterBlock& regs) const {
+    for (const DiskFault& f : config_.faults) {
+        if (f.function != function) continue;
+        if (!f.cylinder) return &f;
+        bool seekOrRead = function == 0x0C || function == 0x02;
+        if (seekOrRead && chsOf(regs).cylinder == *f.cylinder) return &f;
+    }
+    return nullptr;
+}
+
+uint8_t DiskBios::serve(RegisterBlock& regs, Memory& memory) {
+    uint8_t function = regs.ax.b.h;
+    bool isRead = function == 0x02;
+    bool knownDrive = regs.dx.b.l == 0x80 || regs.dx.b.l == 0x81;
+    int drive = regs.dx.b.l & 1;
+    const DriveConfig& d = config_.drives[drive];
+    if (const DiskFault* fault = faultFor(function, regs)) {
+        // A corrected read still delivers its data; any other failing read
+        // transfers nothing.
+        if (isRead && fault->status == kDiskEccCorrected && knownDrive && d.present)
+            read(drive, regs, memory);
+        else if (isRead)
+            regs.ax.b.l = 0;
+        return fault->status;
+    }
+    if (!knownDrive) {
+        if (isRead) regs.ax.b.l = 0;
+        return kDiskBadCommand;
+    }
+    switch (function) {
+        case 0x00:  // reset: the controller answers, drive or not
+        case 0x09:  // drive parameters go to the controller
+            return kDiskOk;
+        case 0x12:
+        case 0x14:
+            return config_.diagnostics ? kDiskOk : kDiskBadCommand;
+        case 0x10:
+        case 0x11:
+            return d.present ? kDiskOk : kDiskTimeOut;
+        case 0x0C: {
+            if (!d.present) return kDiskTimeOut;
+            Chs at = chsOf(regs);
+            return at.cylinder < d.cylinders && at.head < d.heads ? kDiskOk : kDiskSeekFailed;
+        }
+        case 0x02:
+            if (!d.present) {
+                regs.ax.b.l = 0;
+                return kDiskTimeOut;
+            }
+            return read(drive, regs, memory);
+        default:
+            if (isRead) regs.ax.b.l = 0;
+            return kDiskBadCommand;
+    }
+}
+
+uint8_t DiskBios::read(int drive, RegisterBlock& regs, Memory& memory) {
+    const DriveConfig& d = config_.drives[drive];
+    uint32_t count = regs.ax.b.l;
+    regs.ax.b.l = 0;
+    if (count == 0) return kDiskBadCommand;
+    // The DMA controller cannot cross a 64 KB page: the BIOS refuses first.
+    uint32_t start = linear(regs.es, regs.bx.x);
+    if ((start >> 16) != ((start + count * kSectorSize - 1) >> 16)) return kDiskDmaBoundary;
+    Chs at = chsOf(regs);
+    uint8_t sector[kSectorSize];
+    for (uint32_t n = 0; n < count; ++n) {
+        if (at.cylinder >= d.cylinders || at.head >= d.heads || at.sector < 1 || at.sector > d.sectors)
+            return kDiskSectorNotFound;
+        readSector(drive, at, sector);
+        for (uint32_t i = 0; i < kSectorSize; ++i) memory.write(start + n * kSectorSize + i, sector[i]);
+        regs.ax.b.l = static_cast<uint8_t>(n + 1);
+        // Multi-sector reads go on at the next head, then the next cylinder.
+        if (++at.sector > d.sectors) {
+            at.sector = 1;
+            if (++at.head >= d.heads) {
+                at.head = 0;
+                ++at.cylinder;
+            }
+        }
+    }
+    return kDiskOk;
+}
+
+void DiskBios::readSector(int drive, const Chs& at, uint8_t* out) {
+    const DriveConfig& d = config_.drives[drive];
+    std::fill(out, out + kSectorSize, 0);
+    uint64_t lba = (uint64_t{at.cylinder} * d.heads + at.head) * d.sectors + (at.sector - 1u);
+    uint64_t offset = lba * kSectorSize;
+    // Sectors beyond the image, or of a drive without one, read as zeros.
+    if (!images_[drive].is_open() || offset >= imageSizes_[drive]) return;
+    std::ifstream& in = images_[drive];
+    in.clear();
+    in.seekg(static_cast<std::streamoff>(offset));
+    in.read(reinterpret_cast<char*>(out), kSectorSize);
+    in.clear();
 }
 
 }  // namespace sim

@@ -32,7 +32,7 @@ std::vector<std::string> splitCommandTail(const std::string& tail) {
     return words;
 }
 
-Pc::Pc(const MachineConfig& config) : cpu(config.cpu), disk_(std::make_unique<DiskBios>()) {
+Pc::Pc(const MachineConfig& config) : cpu(config.cpu), disk_(std::make_unique<DiskBios>(config.disk)) {
     // The vector table: every vector at an IRET in the BIOS, as after POST.
     for (int v = 0; v < 256; ++v) {
         memory.write(v * 4u + 0, 0x53);

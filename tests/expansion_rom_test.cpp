@@ -337,7 +337,10 @@ TEST(ExpansionRom, RunsInTheDriverSequence) {
     auto file = testing_support::crlfLines(r.reportFile());
     int at = findLine(file, "| Part 3 of 5 - ID the BIOS expansion ROM at C8000 |");
     ASSERT_GE(at, 1);
-    std::vector<std::string> section(file.begin() + at - 1, file.end());
+    // Up to the next section's heading.
+    int next = findLine(file, "+--------------------------------------------------+", at + 2);
+    ASSERT_GT(next, at);
+    std::vector<std::string> section(file.begin() + at - 1, file.begin() + next);
     ASSERT_EQ(section.size(), 12u);
     EXPECT_EQ(section[7], "CRC32 indicates        = Western Digital");
     EXPECT_EQ(section[11], "");

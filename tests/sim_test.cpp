@@ -76,25 +76,6 @@ TEST_F(SimulatedPc, CommandTailIsSplitAsDosDoes) {
     EXPECT_TRUE(argumentText(0) == "");
 }
 
-TEST_F(SimulatedPc, BasicDiskBiosAnswersTheProbesFunctions) {
-    install(sim::MachineConfig());
-    for (uint8_t fn : {0x00, 0x02, 0x09, 0x0C, 0x10, 0x11, 0x12, 0x14}) {
-        RegisterBlock r{};
-        r.ax.b.h = fn;
-        r.ax.b.l = 1;
-        r.dx.b.l = 0x80;
-        callInterrupt(0x13, r);
-        EXPECT_EQ(r.ax.b.h, 0) << int(fn);
-        EXPECT_EQ(r.flags & 1, 0);
-    }
-    RegisterBlock r{};
-    r.ax.b.h = 0x33;
-    r.dx.b.l = 0x80;
-    callInterrupt(0x13, r);
-    EXPECT_EQ(r.ax.b.h, 0x01);
-    EXPECT_EQ(r.flags & 1, 1);
-}
-
 TEST_F(SimulatedPc, HostObjectsAreReachableAtTheirRealModeAddress) {
     install(sim::MachineConfig());
     uint8_t buffer[512] = {};
