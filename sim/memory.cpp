@@ -1,11 +1,13 @@
 #include "sim/memory.h"
 
-#include <algorithm>
+#include <cstring>
+#include <new>
 
 namespace sim {
 
-Memory::Memory() : bytes_(kMemorySize, 0xFF) {
-    std::fill(bytes_.begin(), bytes_.begin() + kRamTop, 0x00);
+Memory::Memory() : bytes_(static_cast<uint8_t*>(std::calloc(kMemorySize, 1))) {
+    if (!bytes_) throw std::bad_alloc();
+    std::memset(bytes_.get() + kRamTop, 0xFF, kMemorySize - kRamTop);
 }
 
 const Memory::Window* Memory::windowAt(uint32_t address) const {

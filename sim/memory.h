@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -48,7 +50,12 @@ private:
     };
     const Window* windowAt(uint32_t address) const;
 
-    std::vector<uint8_t> bytes_;
+    struct Free {
+        void operator()(uint8_t* p) const { std::free(p); }
+    };
+    // From calloc: the system's fresh zero pages, so RAM that a run never
+    // touches costs nothing.
+    std::unique_ptr<uint8_t[], Free> bytes_;
     std::vector<Window> windows_;
     uint32_t nextWindow_ = 0x10000;  // 1000:0000, above the vector table and DOS
     mutable uint64_t reads_ = 0;

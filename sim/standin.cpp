@@ -1,7 +1,5 @@
 #include "sim/standin.h"
 
-#include <zlib.h>
-
 #include <array>
 #include <stdexcept>
 
@@ -51,9 +49,9 @@ void setError(std::string* error, const std::string& text) {
 }  // namespace
 
 uint32_t crc32Of(const uint8_t* bytes, size_t n) {
-    uLong crc = crc32(0L, Z_NULL, 0);
-    // zlib takes at most UINT_MAX per call; images are far smaller.
-    return static_cast<uint32_t>(crc32(crc, bytes, static_cast<uInt>(n)));
+    uint32_t reg = 0xFFFFFFFFu;
+    for (size_t i = 0; i < n; ++i) reg = step(reg, bytes[i]);
+    return reg ^ 0xFFFFFFFFu;
 }
 
 void forceCrc32(std::vector<uint8_t>& data, size_t begin, size_t end, size_t patchAt, uint32_t target) {
