@@ -4,12 +4,16 @@
 // printed at the end.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
-#include <sys/resource.h>
+#include <sys/ptrace.h>
+#include <fcntl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <zlib.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <random>
 #include <string>
@@ -65,10 +69,19 @@ void crcZlib(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * n));
 }
 
-long runProcess(const std::vector<std::string>& args) {
+const std::vector<std::string> kWholeRun = {HDCPROBE_BINARY, "--fast", "/NOPAUSE"};
+
+std::vector<char*> argvOf(const std::vector<std::string>& args) {
     std::vector<char*> argv;
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    return argv;
+}
+
+// Starts the program with /dev/null as standard input and output and
+// waits for it to end.
+void runProcess(const std::vector<std::string>& args) {
+    auto argv = argvOf(args);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -77,16 +90,51 @@ long runProcess(const std::vector<std::string>& args) {
     if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) std::abort();
     posix_spawn_file_actions_destroy(&actions);
     int status = 0;
-    struct rusage usage {};
-    wait4(pid, &status, 0, &usage);
-    return usage.ru_maxrss;  // kilobytes
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "%s did not end with status 0\n", argv[0]);
+        std::exit(1);
+    }
 }
 
-long peakRssKb = 0;
+// The program's own peak resident memory in KB, or -1 when it cannot be
+// read. The rusage of a child counts the memory of the process it was
+// forked from as well, so the child is stopped at its exit instead and
+// its high-water mark read from /proc while its memory is still there.
+long peakResidentKb(const std::vector<std::string>& args) {
+    auto argv = argvOf(args);
+    pid_t pid = fork();
+    if (pid == 0) {
+        int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(null, 1);
+        ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    long kb = -1;
+    int status = 0;
+    waitpid(pid, &status, 0);  // stopped at the exec
+    if (WIFSTOPPED(status)) {
+        ptrace(PTRACE_SETOPTIONS, pid, nullptr, reinterpret_cast<void*>(PTRACE_O_TRACEEXIT | PTRACE_O_EXITKILL));
+        ptrace(PTRACE_CONT, pid, nullptr, nullptr);
+        waitpid(pid, &status, 0);
+        if (WIFSTOPPED(status) && (status >> 8) == (SIGTRAP | (PTRACE_EVENT_EXIT << 8))) {
+            std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+            std::string line;
+            while (std::getline(in, line))
+                if (line.rfind("VmHWM:", 0) == 0) kb = std::strtol(line.c_str() + 6, nullptr, 10);
+        }
+        ptrace(PTRACE_CONT, pid, nullptr, nullptr);
+    }
+    while (waitpid(pid, &status, 0) == pid && !WIFEXITED(status) && !WIFSIGNALED(status)) {
+        ptrace(PTRACE_CONT, pid, nullptr, nullptr);
+    }
+    return kb;
+}
 
 void wholeRun(benchmark::State& state) {
-    for (auto _ : state) peakRssKb = std::max(peakRssKb, runProcess({HDCPROBE_BINARY, "--fast", "/NOPAUSE"}));
-    state.counters["peak_rss_kb"] = static_cast<double>(peakRssKb);
+    for (auto _ : state) runProcess(kWholeRun);
 }
 
 void trivialProcess(benchmark::State& state) {
@@ -133,6 +181,7 @@ int main(int argc, char** argv) {
     Collector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
     auto& t = collector.times;
+    // 0 when either was not run (a --benchmark_filter left it out).
     auto ratio = [&](const std::string& a, const std::string& b) {
         return t.count(a) && t.count(b) && t[b] > 0 ? t[a] / t[b] : 0.0;
     };
@@ -141,16 +190,27 @@ int main(int argc, char** argv) {
     for (const char* n : {"8192", "65536"}) {
         double plain = ratio(std::string("crcMachineServices/") + n, std::string("crcPlainLoop/") + n);
         double zl = ratio(std::string("crcMachineServices/") + n, std::string("crcZlib/") + n);
+        if (plain == 0) continue;
         std::printf("  CRC-32 of %5s bytes through the machine services: %.2f x the plain table loop (target 1.5), "
                     "%.2f x zlib\n",
                     n, plain, zl);
         if (plain > 1.5) ok = false;
     }
     double run = ratio("wholeRun/min_time:2.000", "trivialProcess/min_time:2.000");
-    std::printf("  whole --fast /NOPAUSE run: %.2f x starting /bin/true (target 3), peak resident memory %.1f MB "
-                "(target below 8)\n",
-                run, peakRssKb / 1024.0);
-    if (run > 3 || peakRssKb >= 8 * 1024) ok = false;
+    if (run != 0) {
+        std::printf("  whole --fast /NOPAUSE run: %.2f x starting /bin/true (target 3)\n", run);
+        if (run > 3) ok = false;
+        long peakKb = peakResidentKb(kWholeRun);
+        if (peakKb < 0) {
+            std::printf("  peak resident memory of the run: cannot be read here (needs ptrace)\n");
+        } else {
+            std::printf("  peak resident memory of the run: %.1f MB (target below 8); /bin/true: %.1f MB\n",
+                        peakKb / 1024.0, peakResidentKb({"/bin/true"}) / 1024.0);
+            if (peakKb >= 8 * 1024) ok = false;
+        }
+    }
+    if (t.count("identifyImages"))
+        std::printf("  --identify of 1,000 stand-in images: %.1f ms\n", t["identifyImages"]);
     std::printf("%s\n", ok ? "All targets met." : "Some targets missed.");
-    return 0;
+    return ok ? 0 : 1;
 }

@@ -1,9 +1,10 @@
 #!/bin/sh
-# Installs the Debian packages that building and testing need, when they
-# are missing: as root directly, otherwise through sudo.
+# Installs the Debian packages that building and testing need, and any
+# named as arguments, when they are missing: as root directly, otherwise
+# through sudo.
 set -e
 
-PACKAGES="g++ cmake ninja-build libgtest-dev zlib1g-dev libtomlplusplus-dev clang libclang-rt-14-dev tmux"
+PACKAGES="g++ cmake ninja-build libgtest-dev zlib1g-dev libtomlplusplus-dev clang libclang-rt-14-dev tmux $*"
 
 missing=""
 for p in $PACKAGES; do

@@ -1,0 +1,12 @@
+#!/bin/sh
+# Builds the benchmarks in an optimised build (build-bench) and runs them;
+# arguments go to the benchmark program, e.g. --benchmark_filter=crc.
+# Prints the ratios against their targets at the end and fails when one
+# is missed.
+set -e
+cd "$(dirname "$0")/.."
+sh scripts/deps.sh libbenchmark-dev
+jobs=$(nproc 2>/dev/null || echo 2)
+cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DHDCPROBE_BENCH=ON -DHDCPROBE_TESTS=OFF >/dev/null
+cmake --build build-bench -j "$jobs" --target hdcprobe_bench
+exec build-bench/hdcprobe_bench "$@"
