@@ -1,8 +1,10 @@
 #include "app/host.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -74,6 +76,23 @@ bool checkDiskImage(const std::string& path, const sim::DriveConfig& drive, std:
     return error.empty();
 }
 
+// The host's own texts (help, version, machine list) on standard output;
+// a failed write is reported like one of the probe's.
+int printOut(const std::string& text) {
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = ::write(1, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            std::cerr << "hdcprobe: cannot write to standard output: "
+                      << (n < 0 ? std::strerror(errno) : "nothing written") << "\n";
+            return 1;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return 0;
+}
+
 }  // namespace
 
 std::optional<sim::MachineConfig> machineFor(const HostOptions& options, std::string& error) {
@@ -134,37 +153,34 @@ std::optional<sim::MachineConfig> machineFor(const HostOptions& options, std::st
 }
 
 int hostMain(int argc, char** argv) {
+    // A closed pipe or a file-size limit is an output error like any
+    // other, reported as such, not a silent death by signal.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
     HostOptions options;
     std::string error;
     if (!parseOptions(argc, argv, options, error)) {
         std::cerr << "hdcprobe: " << error << "\n";
         return kExitBadUsage;
     }
-    if (options.help) {
-        std::cout << usageText();
-        return 0;
-    }
-    if (options.version) {
-        std::cout << "hdcprobe 3.2 (October 2025), on a simulated PC\n";
-        return 0;
-    }
+    if (options.help) return printOut(usageText());
+    if (options.version) return printOut("hdcprobe 3.2 (October 2025), on a simulated PC\n");
     if (options.listMachines) {
-        std::cout << "Built-in machines. Their ROM images are stand-ins made by the program: they carry\n"
-                     "the CRC-32, model byte, date and texts of the ROM they stand for, not its code.\n\n";
+        std::string text =
+            "Built-in machines. Their ROM images are stand-ins made by the program: they carry\n"
+            "the CRC-32, model byte, date and texts of the ROM they stand for, not its code.\n\n";
         auto machines = sim::builtinMachines();
         size_t width = 0;
         for (const auto& m : machines) width = std::max(width, m.name.size());
         for (const auto& m : machines)
-            std::cout << "  " << m.name << std::string(width - m.name.size() + 2, ' ') << m.description << "\n";
-        return 0;
+            text += "  " + m.name + std::string(width - m.name.size() + 2, ' ') + m.description + "\n";
+        return printOut(text);
     }
     auto config = machineFor(options, error);
     if (!config) {
         std::cerr << "hdcprobe: " << error << "\n";
         return kExitBadUsage;
     }
-    // A closed pipe is an output error like any other, not a silent death.
-    std::signal(SIGPIPE, SIG_IGN);
     // The images were checked above, but one may be gone by now.
     std::unique_ptr<sim::Pc> machine;
     try {

@@ -339,6 +339,100 @@ private:
     std::vector<const toml::table*> romNodes_;
 };
 
+// How deep tables and arrays may nest: far more than any machine needs. The
+// parser recurses once per level of a dotted key or table header without a
+// limit of its own, so a key of thousands of dots would overflow the stack;
+// the text is measured before it is parsed.
+constexpr size_t kMaxNesting = 64;
+
+// A profile is a few hundred bytes; this keeps a device or a huge file from
+// being read without end.
+constexpr size_t kMaxProfileSize = 1 << 20;
+
+// Where the text first nests deeper than kMaxNesting, if it does: table
+// header dots, dotted-key dots, open inline tables and arrays along the
+// current path. Strings and comments are skipped; the dots of numbers
+// and dates are values, not keys.
+std::optional<toml::source_position> tooDeep(const std::string& text) {
+    struct Open {
+        bool inlineTable;
+        size_t keyDots;  // of the key being read at this level
+    };
+    std::vector<Open> open;
+    size_t headerDots = 0, topKeyDots = 0, openKeyDots = 0;
+    bool keyMode = true, inHeader = false;
+    toml::source_position at{1, 0};
+    const size_t n = text.size();
+    auto newLine = [&] {
+        ++at.line;
+        at.column = 0;
+        if (open.empty()) {
+            keyMode = true;
+            inHeader = false;
+            topKeyDots = 0;
+        }
+    };
+    for (size_t i = 0; i < n; ++i) {
+        const char c = text[i];
+        ++at.column;
+        if (c == '\n') {
+            newLine();
+            continue;
+        }
+        if (c == '#') {
+            while (i + 1 < n && text[i + 1] != '\n') ++i;
+            continue;
+        }
+        if (c == '"' || c == '\'') {
+            const bool triple = i + 2 < n && text[i + 1] == c && text[i + 2] == c;
+            i += triple ? 3 : 1;
+            for (; i < n; ++i) {
+                if (text[i] == '\n') {
+                    if (!triple) break;  // an unclosed string: the parser says so
+                    newLine();
+                } else if (c == '"' && text[i] == '\\' && i + 1 < n && text[i + 1] != '\n') {
+                    ++i;
+                } else if (text[i] == c && (!triple || (i + 2 < n && text[i + 1] == c && text[i + 2] == c))) {
+                    if (triple) i += 2;
+                    break;
+                }
+            }
+            if (i < n && text[i] == '\n') --i;  // the line end is counted above
+            continue;
+        }
+        if (inHeader) {
+            if (c == '.') ++headerDots;
+            if (c == ']') inHeader = false;
+        } else if (c == '[' && keyMode && open.empty()) {
+            inHeader = true;
+            headerDots = 0;
+            if (i + 1 < n && text[i + 1] == '[') ++i;
+        } else if (c == '.' && keyMode) {
+            if (open.empty()) {
+                ++topKeyDots;
+            } else {
+                ++open.back().keyDots;
+                ++openKeyDots;
+            }
+        } else if (c == '=') {
+            keyMode = false;
+        } else if (c == '{' || c == '[') {
+            open.push_back({c == '{', 0});
+            keyMode = c == '{';
+        } else if (c == ',' && !open.empty()) {
+            openKeyDots -= open.back().keyDots;
+            open.back().keyDots = 0;
+            keyMode = open.back().inlineTable;
+        } else if ((c == '}' || c == ']') && !open.empty()) {
+            openKeyDots -= open.back().keyDots;
+            open.pop_back();
+            keyMode = false;
+        }
+        if (headerDots + topKeyDots + openKeyDots + open.size() > kMaxNesting) return at;
+    }
+    return std::nullopt;
+}
+
 std::string located(const std::string& source, const toml::source_position& where, const std::string& what) {
     std::ostringstream s;
     s << source << ":" << where.line << ":" << where.column << ": " << what;
@@ -349,6 +443,10 @@ std::string located(const std::string& source, const toml::source_position& wher
 
 std::optional<MachineConfig> loadProfileText(const std::string& text, const std::string& sourceName,
                                              const std::string& baseDir, std::string& error) {
+    if (auto where = tooDeep(text)) {
+        error = located(sourceName, *where, "tables and arrays nest more than " + std::to_string(kMaxNesting) + " levels deep");
+        return std::nullopt;
+    }
     toml::table root;
     try {
         root = toml::parse(text, sourceName);
@@ -371,11 +469,16 @@ std::optional<MachineConfig> loadProfileFile(const std::string& path, std::strin
         error = path + ": cannot open: " + std::strerror(errno);
         return std::nullopt;
     }
-    std::ostringstream s;
-    s << in.rdbuf();
+    std::string text(kMaxProfileSize + 1, '\0');
+    in.read(&text[0], static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<size_t>(in.gcount()));
+    if (text.size() > kMaxProfileSize) {
+        error = path + ": larger than " + std::to_string(kMaxProfileSize) + " bytes: not a machine profile";
+        return std::nullopt;
+    }
     size_t slash = path.find_last_of('/');
     std::string dir = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
-    auto m = loadProfileText(s.str(), path, dir, error);
+    auto m = loadProfileText(text, path, dir, error);
     if (m && m->name.empty()) m->name = path;
     return m;
 }

@@ -136,10 +136,39 @@ TEST(Profile, ErrorsNameLineColumnAndWhat) {
 }
 
 TEST(Profile, DeeplyNestedInputIsRefusedNotRecursedInto) {
-    std::string deep = "x = " + std::string(100000, '[') + std::string(100000, ']');
+    auto repeat = [](const std::string& piece, int n) {
+        std::string s;
+        for (int i = 0; i < n; ++i) s += piece;
+        return s;
+    };
+    const int deep = 100000;
+    const std::string cases[] = {
+        "x = " + repeat("[", deep) + repeat("]", deep),
+        "x = " + repeat("{a = ", deep) + "1" + repeat("}", deep),
+        repeat("a.", deep) + "b = 1",
+        "[" + repeat("a.", deep) + "b]",
+        "[[" + repeat("a.", deep) + "b]]",
+        // Shallow pieces that only add up along one path.
+        "[" + repeat("a.", 30) + "b]\n" + repeat("c.", 30) + "d = {" + repeat("e.", 30) + "f = 1}",
+        "x = [\n" + repeat("[{a.b.c = [\n", 20000),
+    };
+    for (const std::string& text : cases) {
+        std::string error;
+        EXPECT_FALSE(load(text, error)) << text.substr(0, 80);
+        EXPECT_EQ(error.rfind("m.toml:", 0), 0u) << error;
+        EXPECT_NE(error.find("nest more than 64 levels deep"), std::string::npos) << error;
+    }
+    // Many dotted keys, floats and bracket characters side by side, in
+    // strings and comments, nest no deeper than their own level.
+    const std::string wide = "cpu = \"8088\" # " + repeat("[{a.", 100) + "\n[disk]\nfaults = [" +
+                             repeat("{ function = 0x02, cylinder = 5, status = 0x10 }, ", 200) +
+                             "]\n[[memory]]\naddress = \"0000:0500\"\ntext = \"" + repeat("a.[{", 100) +
+                             "\"\n[[memory]]\naddress = \"0000:0600\"\ntext = \'\'\'\n" + repeat("x.[{\n", 100) +
+                             "\'\'\'\n";
     std::string error;
-    EXPECT_FALSE(load(deep, error));
-    EXPECT_EQ(error.rfind("m.toml:1:", 0), 0u) << error;
+    auto m = load(wide, error);
+    ASSERT_TRUE(m) << error;
+    EXPECT_EQ(m->disk.faults.size(), 200u);
 }
 
 TEST(Profile, FilePathsAreRelativeToTheProfile) {

@@ -72,7 +72,8 @@ void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-ProgramResult runProgram(const std::vector<std::string>& args, const std::string& input, const std::string& workDir) {
+ProgramResult runProgram(const std::vector<std::string>& args, const std::string& input, const std::string& workDir,
+                         const std::function<void()>& inChild) {
     std::string dir = workDir.empty() ? makeTempDir() : workDir;
     std::string inPath = dir + "/.stdin", outPath = dir + "/.stdout", errPath = dir + "/.stderr";
     {
@@ -88,6 +89,7 @@ ProgramResult runProgram(const std::vector<std::string>& args, const std::string
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
+        if (inChild) inChild();
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(HDCPROBE_BINARY));
         for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));

@@ -2,6 +2,7 @@
 // built program end to end.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -51,9 +52,10 @@ struct ProgramResult {
 };
 
 // Runs the built hdcprobe with these arguments in a fresh directory, with
-// the given standard input (none: /dev/null).
+// the given standard input (none: /dev/null). inChild runs in the child
+// just before the program starts, its streams and directory set up.
 ProgramResult runProgram(const std::vector<std::string>& args, const std::string& input = "",
-                         const std::string& workDir = "");
+                         const std::string& workDir = "", const std::function<void()>& inChild = {});
 
 // A fresh empty directory under the system's temporary directory.
 std::string makeTempDir();
