@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/support.h"
 
@@ -44,9 +47,11 @@ public:
         static int counter = 0;
         socket_ = "hdcprobe-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
         dir_ = testing_support::makeTempDir();
+        // The pane stays after its program ends, however soon that is.
+        std::ofstream(dir_ + "/.tmux.conf") << "set -g remain-on-exit on\nset -g history-limit 5000\n";
         std::string cmd = "cd " + shellQuote(dir_) + " && " + commandLine;
-        tmux("-f /dev/null new-session -d -x 80 -y 25 -s t " + shellQuote("sh -c " + shellQuote(cmd)));
-        tmux("set-option -t t remain-on-exit on");
+        tmux("-f " + shellQuote(dir_ + "/.tmux.conf") + " new-session -d -x 80 -y 25 -s t " +
+             shellQuote("sh -c " + shellQuote(cmd)));
     }
     ~Pane() { tmux("kill-server"); }
 
@@ -54,7 +59,11 @@ public:
         return capture("tmux -L " + socket_ + " " + args + " 2>/dev/null");
     }
     std::string text() const { return tmux("capture-pane -p -t t"); }
-    std::string withColours() const { return tmux("capture-pane -p -e -t t"); }
+    // The whole pane with what scrolled off its top, with colours as SGR
+    // sequences when asked.
+    std::string history(bool colours = false) const {
+        return tmux(std::string("capture-pane -p -S -") + (colours ? " -e" : "") + " -t t");
+    }
     void send(const std::string& keys) const { tmux("send-keys -t t " + keys); }
     std::string tty() const {
         std::string t = tmux("display-message -p -t t '#{pane_tty}'");
@@ -103,6 +112,112 @@ protected:
     }
 };
 
+bool waitUntil(const std::function<bool()>& done, int seconds = 20) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+// Answers each pause with a key until the program ends and gives how many
+// there were. Every pause must hold the run until its key comes.
+int answerPauses(const Pane& pane) {
+    int pauses = 0;
+    while (waitUntil([&] { return pane.dead() || pane.text().find("Press a key to continue") != std::string::npos; }) &&
+           !pane.dead()) {
+        const std::string atPrompt = pane.text();
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        EXPECT_EQ(pane.text(), atPrompt) << "the run went on without a key";
+        pane.send("Space");
+        ++pauses;
+        if (!waitUntil([&] { return pane.text() != atPrompt; })) {
+            ADD_FAILURE() << "the run did not go on after the key:\n" << atPrompt;
+            break;
+        }
+    }
+    return pauses;
+}
+
+// Lines of the pane as tmux shows them (trailing blanks dropped).
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// What a finished run's screen must not show: transient texts and prompts
+// are overwritten in place, and the lines written over them end clean.
+void expectNoResidue(const std::string& history) {
+    for (const char* transient : {"Waiting 3 seconds", "Calculating", "Waiting 1 second", "Press a key"})
+        EXPECT_EQ(history.find(transient), std::string::npos) << transient << " left on:\n" << history;
+    auto lines = linesOf(history);
+    const char* overwritten[] = {
+        "+--------------------------------------------------+",  // over the 3-second wait
+        "Checksum of that size  = 001FCA00  (simple byte addition)",
+        "CRC32 of first 8 KB    = 36E44346",
+        "Hard drive 0 - Reporting as 'ready' ?     = Yes              (via function 10h)",
+        "Hard drive 0 - Read first sector on cyl 0 = Successful       (via function 02h)",
+    };
+    for (const char* line : overwritten)
+        EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line << "\nin:\n" << history;
+}
+
+// The colours of SGR sequences in order: "32", "37", ...
+std::vector<std::string> sgrSequence(const std::string& text) {
+    std::vector<std::string> codes;
+    for (size_t i = text.find("\x1b["); i != std::string::npos; i = text.find("\x1b[", i + 1)) {
+        size_t m = text.find('m', i);
+        if (m == std::string::npos) break;
+        codes.push_back(text.substr(i + 2, m - i - 2));
+    }
+    return codes;
+}
+
+void expectGreyAfterEveryColour(const std::string& history) {
+    auto codes = sgrSequence(history);
+    for (size_t i = 0; i < codes.size(); ++i) {
+        if (codes[i] != "32" && codes[i] != "91") continue;
+        ASSERT_LT(i + 1, codes.size()) << "colour " << codes[i] << " never ends";
+        EXPECT_EQ(codes[i + 1], "37") << "after colour " << codes[i] << " (sequence " << i << ")";
+    }
+}
+
+TEST_F(Terminal, PausesHoldTheRunUntilAKeyAndLeaveNothingBehind) {
+    Pane pane(program() + " --fast");
+    EXPECT_GE(answerPauses(pane), 1) << "the default machine pauses after its BIOS sections";
+    ASSERT_TRUE(pane.waitDead()) << pane.text();
+    expectNoResidue(pane.history());
+}
+
+TEST_F(Terminal, NoPauseNeverStopsAtThePrompt) {
+    Pane pane(program() + " --fast /NOPAUSE");
+    ASSERT_TRUE(pane.waitDead()) << "it waited for a key:\n" << pane.text();
+    expectNoResidue(pane.history());
+}
+
+TEST_F(Terminal, ColoursReachTheTerminalAndLightGreyFollowsEach) {
+    Pane good(program() + " --fast /NOPAUSE");
+    Pane problem(program() + " --fast --cpu 80286 /NOPAUSE");
+    ASSERT_TRUE(good.waitDead() && problem.waitDead());
+    std::string history = good.history(true);
+    auto lines = linesOf(history);
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "Hard disk controller - To reset itself    = \x1b[32mSuccessful\x1b[37m       (via function 00h)"),
+              lines.end())
+        << history;
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "Hard drive 0 - Read first sector on cyl 0 = \x1b[32mSuccessful\x1b[37m       (via function 02h)"),
+              lines.end())
+        << history;
+    expectGreyAfterEveryColour(history);
+    std::string red = problem.history(true);
+    EXPECT_NE(red.find("\x1b[91m PROBLEM - "), std::string::npos) << red;
+    expectGreyAfterEveryColour(red);
+}
+
 TEST_F(Terminal, FileNoticeWaitsForAKeyEvenWithNoPause) {
     Pane pane(program() + " --fast /FILE /NOPAUSE");
     ASSERT_TRUE(pane.waitFor("Press a key to continue")) << pane.text();
@@ -131,6 +246,19 @@ TEST_F(Terminal, CtrlCAtAKeyWaitEndsTheProgramAndRestoresTheTerminal) {
     EXPECT_FALSE(before.empty());
     EXPECT_EQ(before, after) << "terminal settings after Ctrl-C differ from those before the run";
     EXPECT_EQ(slurp(pane.dir() + "/after-normal"), "") << "the program should have ended at Ctrl-C";
+}
+
+TEST_F(Terminal, ReportFileFailureAfterTheKeyRestoresTheTerminal) {
+    Pane pane("ln -s /dev/full HDCPROBE.TXT; stty -g > before; " + program() +
+              " --fast /FILE 2> err; echo $? > status; stty -g > after");
+    ASSERT_TRUE(pane.waitFor("Press a key to continue")) << pane.text();
+    pane.send("x");
+    ASSERT_TRUE(pane.waitDead()) << pane.text();
+    EXPECT_EQ(slurp(pane.dir() + "/status"), "1\n");
+    EXPECT_EQ(slurp(pane.dir() + "/err"), "hdcprobe: cannot write HDCPROBE.TXT: No space left on device\n");
+    std::string before = slurp(pane.dir() + "/before");
+    EXPECT_FALSE(before.empty());
+    EXPECT_EQ(slurp(pane.dir() + "/after"), before);
 }
 
 }  // namespace
