@@ -177,7 +177,10 @@ TEST_F(BiosCheck, BiosWithoutExpansionRomScanAbortsBeforeTheClassCheck) {
     for (uint32_t crc : {0x12D33FB8u, 0xB7D4EC46u, 0xE9A055B2u}) {
         // A PC-class BIOS with an 80286 would also fail the class check.
         start(withCatalogued(crc), "80286");
+        uint64_t before = run->pc.memory.readCount();
         checkMotherboardBios();
+        // The model byte, the date, and the last 8 KB once per sum.
+        EXPECT_EQ(run->pc.memory.readCount() - before, 1u + 8u + 2u * 8192u);
         EXPECT_EQ(abortRequested, 1);
         EXPECT_EQ(classMismatch, 0);
         EXPECT_EQ(biosClassLabel.length, 0);
