@@ -12,6 +12,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "app/identify.h"
 #include "run/driver.h"
 #include "sim/images.h"
 #include "sim/disk.h"
@@ -147,6 +148,13 @@ int hostMain(int argc, char** argv) {
     if (options.version) {
         std::cout << "hdcprobe 3.2 (October 2025), on a simulated PC\n";
         return 0;
+    }
+    if (options.identify) {
+        if (options.dosSwitches.empty()) {
+            std::cerr << "hdcprobe: --identify: name at least one ROM image file\n";
+            return kExitBadUsage;
+        }
+        return identifyFiles(options.dosSwitches, std::cout, std::cerr);
     }
     if (options.listMachines) {
         std::cout << "Built-in machines. Their ROM images are stand-ins made by the program: they carry\n"
