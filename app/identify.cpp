@@ -41,11 +41,6 @@ std::string sizeJudgement(uint8_t sizeByte) {
 }
 
 void identifyOptionRom(std::ostream& out, const std::string& path, const std::vector<uint8_t>& bytes) {
-    sim::MachineConfig config;
-    config.optionRom = bytes;
-    sim::Pc pc(config);
-    sim::install(&pc);
-    resetRunState();
     const uint8_t sizeByte = bytes.size() > 2 ? bytes[2] : 0xFF;
     const uint32_t declared = sizeByte * 512u;
     out << path << ": option ROM (55h AAh), " << bytes.size() << " bytes\n";
@@ -81,11 +76,6 @@ void identifyOptionRom(std::ostream& out, const std::string& path, const std::ve
 }
 
 void identifyBios(std::ostream& out, const std::string& path, const std::vector<uint8_t>& bytes) {
-    sim::MachineConfig config;
-    config.bios = bytes;
-    sim::Pc pc(config);
-    sim::install(&pc);
-    resetRunState();
     out << path << ": motherboard BIOS, " << bytes.size() << " bytes, mapped to end at FFFFFh\n";
     if (bytes.size() < 8192)
         out << "  (smaller than 8 KB: the rest of FE000h-FFFFFh reads FFh as empty sockets would)\n";
@@ -114,8 +104,15 @@ void identifyBios(std::ostream& out, const std::string& path, const std::vector<
 }  // namespace
 
 std::string identifyImage(const std::string& name, const std::vector<uint8_t>& bytes) {
+    // The image alone in an otherwise empty machine, at its place.
+    const bool optionRom = bytes.size() >= 2 && bytes[0] == 0x55 && bytes[1] == 0xAA;
+    sim::MachineConfig config;
+    (optionRom ? config.optionRom : config.bios) = bytes;
+    sim::Pc pc(config);
+    sim::install(&pc);
+    resetRunState();
     std::ostringstream block;
-    if (bytes.size() >= 2 && bytes[0] == 0x55 && bytes[1] == 0xAA)
+    if (optionRom)
         identifyOptionRom(block, name, bytes);
     else
         identifyBios(block, name, bytes);
