@@ -14,6 +14,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "app/identify.h"
 #include "run/driver.h"
 #include "sim/images.h"
 #include "sim/disk.h"
@@ -76,21 +77,50 @@ bool checkDiskImage(const std::string& path, const sim::DriveConfig& drive, std:
     return error.empty();
 }
 
-// The host's own texts (help, version, machine list) on standard output;
-// a failed write is reported like one of the probe's.
-int printOut(const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::write(1, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            std::cerr << "hdcprobe: cannot write to standard output: "
-                      << (n < 0 ? std::strerror(errno) : "nothing written") << "\n";
-            return 1;
-        }
-        done += static_cast<size_t>(n);
+// Standard output for the host's own texts (help, version, machine list,
+// identification), unbuffered so that they interleave with standard error
+// as they are written. The first failed write is kept and reported once,
+// like a failed write of the probe.
+class StandardOutput : public std::streambuf {
+public:
+    // The status to end with: 1 when a write failed, else the given one.
+    int finish(int status) const {
+        if (failure_.empty()) return status;
+        std::cerr << "hdcprobe: cannot write to standard output: " << failure_ << "\n";
+        return 1;
     }
-    return 0;
+
+protected:
+    int overflow(int c) override {
+        if (c != traits_type::eof()) {
+            char ch = static_cast<char>(c);
+            put(&ch, 1);
+        }
+        return traits_type::not_eof(c);
+    }
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+        put(s, static_cast<size_t>(n));
+        return n;
+    }
+
+private:
+    void put(const char* s, size_t n) {
+        size_t done = 0;
+        while (failure_.empty() && done < n) {
+            ssize_t w = ::write(1, s + done, n - done);
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) failure_ = w < 0 ? std::strerror(errno) : "nothing written";
+            else done += static_cast<size_t>(w);
+        }
+    }
+
+    std::string failure_;
+};
+
+int printOut(const std::string& text) {
+    StandardOutput buffer;
+    std::ostream(&buffer) << text;
+    return buffer.finish(0);
 }
 
 }  // namespace
@@ -165,6 +195,15 @@ int hostMain(int argc, char** argv) {
     }
     if (options.help) return printOut(usageText());
     if (options.version) return printOut("hdcprobe 3.2 (October 2025), on a simulated PC\n");
+    if (options.identify) {
+        if (options.dosSwitches.empty()) {
+            std::cerr << "hdcprobe: --identify: name at least one ROM image file\n";
+            return kExitBadUsage;
+        }
+        StandardOutput buffer;
+        std::ostream out(&buffer);
+        return buffer.finish(identifyFiles(options.dosSwitches, out, std::cerr));
+    }
     if (options.listMachines) {
         std::string text =
             "Built-in machines. Their ROM images are stand-ins made by the program: they carry\n"

@@ -24,6 +24,7 @@ enum OptionId {
     optListMachines,
     optHelp,
     optVersion,
+    optIdentify,
 };
 
 const struct option kLongOptions[] = {
@@ -42,6 +43,7 @@ const struct option kLongOptions[] = {
     {"list-machines", no_argument, nullptr, optListMachines},
     {"help", no_argument, nullptr, optHelp},
     {"version", no_argument, nullptr, optVersion},
+    {"identify", no_argument, nullptr, optIdentify},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -222,6 +224,9 @@ bool parseOptions(int argc, char** argv, HostOptions& options, std::string& erro
             case optVersion:
                 options.version = true;
                 break;
+            case optIdentify:
+                options.identify = true;
+                break;
             case ':':
                 error = std::string(argv[optind - 1]) + ": needs a value";
                 return false;
@@ -243,7 +248,8 @@ std::string usageText() {
            "/NOINTCHECK /HD1 or /? for its switch list.\n"
            "\n"
            "Machine:\n"
-           "  --machine NAME        built-in machine (default ibm5160; see --list-machines)\n"
+           "  --machine NAME|FILE   built-in machine (default ibm5160; see --list-machines),\n"
+           "                        or a machine profile in TOML\n"
            "  --bios FILE           motherboard BIOS image, mapped to end at FFFFFh (up to 64 KB)\n"
            "  --option-rom FILE     option ROM image mapped at C8000h (up to EFFFFh), or 'none'\n"
            "  --cpu FAMILY          8088, 8086, v20, v30, 80186, 80188, 80286, 80386, 80486\n"
@@ -268,6 +274,8 @@ std::string usageText() {
            "  --list-machines       list the built-in machines\n"
            "  --help                this text\n"
            "  --version             program version\n"
+           "  --identify FILE...    say what each ROM dump is (option ROM or motherboard BIOS),\n"
+           "                        without a report run; exit status 1 when a file failed\n"
            "\n"
            "Exit status: 0 for every run of the probe, 1 when the report file or the\n"
            "screen cannot be written, 2 for a bad option, value or image file.\n";

@@ -41,6 +41,7 @@ struct HostOptions {
     bool listMachines = false;
     bool help = false;
     bool version = false;
+    bool identify = false;  // the words after the options are files
     std::vector<std::string> dosSwitches;  // passed on to the probe untouched
 };
 

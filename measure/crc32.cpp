@@ -3,9 +3,9 @@
 #include "machine/machine.h"
 #include "run/format.h"
 
-// Reflected CRC-32, polynomial EDB88320h: entry n is n after eight rounds.
 Text crcText;
 
+// Reflected CRC-32, polynomial EDB88320h: entry n is n after eight rounds.
 const uint32_t crc32Table[256] = {
     0x00000000UL, 0x77073096UL, 0xEE0E612CUL, 0x990951BAUL, 0x076DC419UL, 0x706AF48FUL,
     0xE963A535UL, 0x9E6495A3UL, 0x0EDB8832UL, 0x79DCB8A4UL, 0xE0D5E91EUL, 0x97D2D988UL,

@@ -2,9 +2,25 @@
 #ifndef HDCPROBE_MOTHERBOARD_BIOSCHECK_H
 #define HDCPROBE_MOTHERBOARD_BIOSCHECK_H
 
+#include <stdint.h>
+
 #include "motherboard/romIdentity.h"
+#include "run/text.h"
 
 // What section 2 found; section 4 reads its IBM model flags.
 extern RomIdentity motherboardRom;
+extern uint8_t modelByte;
+extern Text biosDateText;
+// "PC-class", "XT-class" or "AT-class", from the class found.
+extern Text biosClassLabel;
+// The BIOS class does not fit the CPU type of section 1.
+extern uint8_t classMismatch;
+
+// The machine that a BIOS model byte at FFFFEh stands for.
+Text modelByteText(uint8_t model);
+
+void checkMotherboardBios();
+
+void resetBiosCheckState();
 
 #endif

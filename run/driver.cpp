@@ -6,6 +6,7 @@
 #include "machine/machine.h"
 #include "measure/crc32.h"
 #include "motherboard/biosCheck.h"
+#include "motherboard/cpuClass.h"
 #include "run/format.h"
 #include "run/writer.h"
 
@@ -121,6 +122,10 @@ static void openReportFile() {
 
 // Runs the report sections in their fixed order until one asks to abort.
 static void runSections() {
+    checkMotherboardClass();
+    if (abortRequested == 1) return;
+    checkMotherboardBios();
+    if (abortRequested == 1) return;
     checkExpansionRom();
     if (abortRequested == 1) return;
     checkInt0D();
@@ -161,7 +166,8 @@ void resetRunState() {
     targetDrive = 0;
     targetDriveName = Text();
     crcText = Text();
-    motherboardRom = RomIdentity();
+    resetCpuClassState();
+    resetBiosCheckState();
     resetExpansionRomState();
     resetDiskTestState();
 }

@@ -43,6 +43,18 @@ std::string typeName(const toml::node& node) {
     }
 }
 
+// "SEG:OFF", 1 to 4 hex digits each.
+bool segOff(const std::string& s, uint16_t& segment, uint16_t& offset) {
+    auto hex4 = [](const std::string& h) {
+        return !h.empty() && h.size() <= 4 && h.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
+    };
+    size_t colon = s.find(':');
+    if (colon == std::string::npos || !hex4(s.substr(0, colon)) || !hex4(s.substr(colon + 1))) return false;
+    segment = static_cast<uint16_t>(std::stoul(s.substr(0, colon), nullptr, 16));
+    offset = static_cast<uint16_t>(std::stoul(s.substr(colon + 1), nullptr, 16));
+    return true;
+}
+
 class Loader {
 public:
     Loader(std::string baseDir) : baseDir_(std::move(baseDir)) {}
@@ -125,15 +137,9 @@ private:
     static uint32_t address(const toml::node& n, const std::string& key) {
         if (n.is_integer()) return static_cast<uint32_t>(integer(n, key, 0, kMemorySize - 1));
         std::string s = string(n, key);
-        size_t colon = s.find(':');
-        auto hex4 = [](const std::string& h) {
-            return !h.empty() && h.size() <= 4 && h.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
-        };
-        if (colon == std::string::npos || !hex4(s.substr(0, colon)) || !hex4(s.substr(colon + 1)))
-            fail(n, key + ": bad address '" + s + "': expected hex SEG:OFF such as \"C800:0000\"");
-        uint32_t seg = static_cast<uint32_t>(std::stoul(s.substr(0, colon), nullptr, 16));
-        uint32_t off = static_cast<uint32_t>(std::stoul(s.substr(colon + 1), nullptr, 16));
-        uint32_t linearAddress = seg * 16 + off;
+        uint16_t seg = 0, off = 0;
+        if (!segOff(s, seg, off)) fail(n, key + ": bad address '" + s + "': expected hex SEG:OFF such as \"C800:0000\"");
+        uint32_t linearAddress = seg * 16u + off;
         if (linearAddress >= kMemorySize) fail(n, key + ": address '" + s + "' lies beyond the first megabyte");
         return linearAddress;
     }
@@ -244,14 +250,9 @@ private:
                 fail(value, "vectors: '" + k + "' is not an interrupt number in hex (00 to FF)");
             unsigned number = static_cast<unsigned>(std::stoul(k, nullptr, 16));
             std::string s = string(value, "vectors." + k);
-            size_t colon = s.find(':');
-            auto hex4 = [](const std::string& h) {
-                return !h.empty() && h.size() <= 4 && h.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
-            };
-            if (colon == std::string::npos || !hex4(s.substr(0, colon)) || !hex4(s.substr(colon + 1)))
+            uint16_t seg = 0, off = 0;
+            if (!segOff(s, seg, off))
                 fail(value, "vectors." + k + ": bad address '" + s + "': expected hex SEG:OFF such as \"C800:0760\"");
-            auto seg = static_cast<uint16_t>(std::stoul(s.substr(0, colon), nullptr, 16));
-            auto off = static_cast<uint16_t>(std::stoul(s.substr(colon + 1), nullptr, 16));
             if (number == 0x0D) {
                 m.int0dSegment = seg;
                 m.int0dOffset = off;

@@ -193,3 +193,28 @@ TEST(DateTime, TwoDigitFieldsAndFullYear) {
 }
 
 }  // namespace
+
+namespace {
+
+// Whatever was overwritten on the way (wait texts, progress texts, the
+// prompt), the screen ends up showing exactly the report's lines.
+TEST(Driver, ScreenShowsExactlyTheReportAfterEveryOverwrite) {
+    for (const auto& switches : std::vector<std::vector<std::string>>{{"/FILE", "/NOPAUSE"}, {"/FILE"}, {"/FILE", "/HD1"}}) {
+        ProbeRun r;
+        r.run(switches);
+        auto screen = r.screenLines();
+        auto file = crlfLines(r.reportFile());
+        int heading = findLine(screen, "| Part 1 of 5 - Motherboard class                  |");
+        ASSERT_GE(heading, 1);
+        std::vector<std::string> shown(screen.begin() + heading - 1, screen.end());
+        std::vector<std::string> written(file.begin() + 6, file.end());
+        // A screen row does not show trailing blanks.
+        for (auto& line : written) line.erase(line.find_last_not_of(' ') + 1);
+        // The screen's last line is the one the cursor rests on after the run.
+        ASSERT_EQ(shown.back(), "");
+        shown.pop_back();
+        EXPECT_EQ(shown, written) << switches.size();
+    }
+}
+
+}  // namespace

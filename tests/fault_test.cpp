@@ -81,8 +81,11 @@ TEST(Faults, StandardOutputClosedOrFull) {
         {[] { close(1); }, "Bad file descriptor"},
         {[] { toDevice(1, "/dev/full"); }, "No space left on device"},
     };
-    const std::vector<std::vector<std::string>> runs = {
-        {"--fast", "/NOPAUSE"}, {"--fast", "/FILE", "/NOPAUSE"}, {"--help"}, {"--version"}, {"--list-machines"}};
+    std::string rom = makeTempDir() + "/rom.bin";
+    writeFile(rom, std::vector<uint8_t>(8192, 0x90));
+    const std::vector<std::vector<std::string>> runs = {{"--fast", "/NOPAUSE"}, {"--fast", "/FILE", "/NOPAUSE"},
+                                                        {"--help"},           {"--version"},
+                                                        {"--list-machines"},  {"--identify", rom}};
     for (const Case& c : outputs) {
         for (const auto& args : runs) {
             SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : "") + ": " + c.reason);

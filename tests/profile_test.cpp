@@ -189,3 +189,33 @@ TEST(Profile, FilePathsAreRelativeToTheProfile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Profile, CommandLineOverridesAndKeyScript) {
+    std::string dir = testing_support::makeTempDir();
+    std::string profile =
+        "cpu = \"8088\"\nkeys = \"abc\"\n[bios]\ncrc32 = \"19F624A8\"\n[option_rom]\nsize_byte = 16\n"
+        "crc32 = \"36E44346\"\n[vectors]\n0D = \"C800:0100\"\n";
+    testing_support::writeFile(dir + "/m.toml", std::vector<uint8_t>(profile.begin(), profile.end()));
+    // The profile's keys answer the /FILE notice and the two pauses, in order.
+    std::string error;
+    auto m = sim::loadProfileFile(dir + "/m.toml", error);
+    ASSERT_TRUE(m) << error;
+    m->keys = "abcd";
+    testing_support::ProbeRun inProcess(*m);
+    inProcess.run({"/FILE"});
+    EXPECT_EQ(inProcess.pc.keyboard.keysTaken(), 3);
+    EXPECT_EQ(inProcess.pc.keyboard.takeKey(), 'd') << "the fourth key is still there";
+    auto run = testing_support::runProgram({"--fast", "--machine", dir + "/m.toml", "/FILE"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.reportFile.find("Int 0Dh vector points to  = C8100    (C800:0100)"), std::string::npos);
+    auto overridden = testing_support::runProgram(
+        {"--fast", "--machine", dir + "/m.toml", "--cpu", "80286", "--int0d", "C800:0200", "/NOPAUSE", "/FILE"});
+    EXPECT_NE(overridden.reportFile.find("CPU type           = 80286"), std::string::npos) << overridden.reportFile;
+    auto vector = testing_support::runProgram(
+        {"--fast", "--machine", dir + "/m.toml", "--int0d", "C800:0200", "/NOPAUSE", "/FILE"});
+    EXPECT_NE(vector.reportFile.find("(C800:0200)"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,54 @@
+#include "motherboard/genericBios.h"
+
+#include "run/format.h"
+
+// The last 8 KB of the BIOS, FE000h to FFFFFh.
+static const uint16_t blockSegment = 0xFE00;
+
+static Text blockText(uint16_t offset, int16_t count) { return memToString(blockSegment, offset, count, 1); }
+
+static Text biosDate() { return blockText(0x1FF5, 8); }
+
+struct FamilyBanner {
+    const char* banner;
+    const char* classText;
+};
+
+// The 15 characters of the banner only: the version number behind it
+// varies from build to build.
+static const FamilyBanner familyBanners[] = {
+    {"Turbo PC BIOS v", "PC"},
+    {"Super PC BIOS v", "PC"},
+    {"Turbo XT BIOS v", "XT"},
+    {"Super XT BIOS v", "XT"},
+};
+
+void identifyGenericBios(RomIdentity& identity) {
+    clearRomIdentity(identity);
+    if (blockText(0x0000, 26) == "Generic Turbo XT Bios 1987") {
+        identity.found = 1;
+        identity.classText = "XT";
+        identity.line1 = "Generic Turbo XT Bios 1987";
+        identity.line2 = "for 8088 or V20 cpu";
+        identity.line3 = " (c)Anonymous";
+        identity.line4 = biosDate();
+        return;
+    }
+    if (blockText(0x0001, 7) == "GLaBIOS") {
+        identity.found = 1;
+        identity.classText = "XT";
+        identity.line1 = "GLaBIOS";
+        identity.line2 = blockText(0x1FE1, 13);
+        identity.line3 = biosDate();
+        return;
+    }
+    Text banner = blockText(0x0000, 15);
+    for (unsigned i = 0; i < sizeof familyBanners / sizeof familyBanners[0]; ++i) {
+        if (banner != familyBanners[i].banner) continue;
+        identity.found = 1;
+        identity.classText = familyBanners[i].classText;
+        identity.line1 = banner;
+        identity.line2 = biosDate();
+        return;
+    }
+}

@@ -1,0 +1,102 @@
+// Generic XT BIOSes recognised by their banner texts.
+#include <gtest/gtest.h>
+
+#include "motherboard/biosCatalogue.h"
+#include "motherboard/biosCheck.h"
+#include "motherboard/genericBios.h"
+#include "run/driver.h"
+#include "sim/standin.h"
+#include "tests/support.h"
+
+using testing_support::defaultMachine;
+using testing_support::findLine;
+using testing_support::ProbeRun;
+
+namespace {
+
+template <int N>
+std::string str(const BoundedText<N>& t) {
+    return std::string(t.chars, t.length);
+}
+
+struct Image {
+    Image(std::string b = "", uint32_t o = 0, std::string d = "", std::string v = "")
+        : banner(std::move(b)), offset(o), date(std::move(d)), version(std::move(v)) {}
+    std::string banner;
+    uint32_t offset;
+    std::string date;
+    std::string version;  // at FFFE1h, where GLaBIOS keeps it
+};
+
+sim::MachineConfig machineWith(const Image& image) {
+    sim::BiosStandIn bios;
+    bios.banner = image.banner;
+    bios.bannerOffset = image.offset;
+    bios.dateText = image.date;
+    sim::MachineConfig m = defaultMachine();
+    m.bios = sim::makeBiosStandIn(bios);
+    for (size_t i = 0; i < image.version.size(); ++i) m.bios[0x1FE1 + i] = static_cast<uint8_t>(image.version[i]);
+    return m;
+}
+
+TEST(GenericBios, Signatures) {
+    struct Case {
+        Image image;
+        const char* classText;  // "": no match
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {{"Generic Turbo XT Bios 1987", 0, "05/25/87"},
+         "XT",
+         {"Generic Turbo XT Bios 1987", "for 8088 or V20 cpu", " (c)Anonymous", "05/25/87"}},
+        {{"Generic Turbo XT Bios 1987 and more", 0, ""},
+         "XT",
+         {"Generic Turbo XT Bios 1987", "for 8088 or V20 cpu", " (c)Anonymous", "........"}},
+        {{"Generic Turbo XT BIOS 1987"}, "", {}},
+        {{"generic turbo xt bios 1987"}, "", {}},
+        {{"GLaBIOS", 1, "03/14/23", "V0.2.5 (8088)"}, "XT", {"GLaBIOS", "V0.2.5 (8088)", "03/14/23"}},
+        {{"GLaBIOS", 1, "", "\x01\xFFv1"}, "XT", {"GLaBIOS", "..v1.........", "........"}},
+        {{"GLaBIOS", 0, "03/14/23", "V0.2.5 (8088)"}, "", {}},
+        {{"GLABIOS", 1}, "", {}},
+        {{"Turbo XT BIOS v2.5 for 8088/V20", 0, "10/28/17"}, "XT", {"Turbo XT BIOS v", "10/28/17"}},
+        {{"Super PC BIOS v1.0"}, "PC", {"Super PC BIOS v", "........"}},
+        {{"Turbo PC BIOS v"}, "PC", {"Turbo PC BIOS v", "........"}},
+        {{"Super XT BIOS v3"}, "XT", {"Super XT BIOS v", "........"}},
+        {{"Turbo XT BIOS V2.5"}, "", {}},
+        {{"Turbo XT BIOS v", 1}, "", {}},
+        {{}, "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.image.banner + " at " + std::to_string(c.image.offset));
+        ProbeRun r(machineWith(c.image));
+        resetRunState();
+        sim::install(&r.pc);
+        RomIdentity id;
+        lookupMotherboardBios(id, "12D33FB8");  // whatever was there before
+        identifyGenericBios(id);
+        std::vector<std::string> lines = {str(id.line1), str(id.line2), str(id.line3), str(id.line4)};
+        std::vector<std::string> expected = c.lines;
+        expected.resize(4);
+        EXPECT_EQ(lines, expected);
+        EXPECT_EQ(str(id.classText), c.classText);
+        EXPECT_EQ(id.found, c.lines.empty() ? 0 : 1);
+        EXPECT_EQ(id.supportsExpansionRoms, 1);
+        EXPECT_EQ(id.isIbm5150 + id.isIbm5160 + id.isIbm5162 + id.isIbm5170, 0);
+    }
+}
+
+TEST(GenericBios, ShownBySectionTwoUnderItsFirstLine) {
+    ProbeRun r(machineWith({"Generic Turbo XT Bios 1987", 0, "05/25/87"}));
+    r.run({"/NOPAUSE"});
+    auto lines = r.screenLines();
+    int first = findLine(lines, "Identified as         = Generic Turbo XT Bios 1987");
+    ASSERT_GE(first, 0);
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + first + 1, lines.begin() + first + 5),
+              (std::vector<std::string>{"                        for 8088 or V20 cpu",
+                                        "                         (c)Anonymous",
+                                        "                        05/25/87", ""}));
+    EXPECT_EQ(findLine(lines, "BIOS identified as    = [UNABLE TO IDENTIFY]"), -1);
+    EXPECT_EQ(abortRequested, 0);
+}
+
+}  // namespace
