@@ -156,6 +156,8 @@ void expectNoResidue(const std::string& history) {
     auto lines = linesOf(history);
     const char* overwritten[] = {
         "+--------------------------------------------------+",  // over the 3-second wait
+        "Checksum of last 8 KB = 001FB680  (simple byte addition)",
+        "CRC32 of last 8 KB    = 19F624A8",
         "Checksum of that size  = 001FCA00  (simple byte addition)",
         "CRC32 of first 8 KB    = 36E44346",
         "Hard drive 0 - Reporting as 'ready' ?     = Yes              (via function 10h)",
