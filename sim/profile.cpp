@@ -1,7 +1,5 @@
 #include "sim/profile.h"
 
-#include <toml++/toml.h>
-
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -11,6 +9,7 @@
 #include "sim/images.h"
 #include "sim/memory.h"
 #include "sim/standin.h"
+#include "sim/toml.h"
 
 namespace sim {
 

@@ -123,6 +123,10 @@ TEST(Profile, ErrorsNameLineColumnAndWhat) {
         {"cpu = \"8088\"\ncpu = \"8086\"", "m.toml:2:7: Error while parsing key-value pair: cannot redefine existing string 'cpu'"},
         {"cpu = \"8088", "m.toml:1:"},
         {"\xff\xfe\x00\x01", "m.toml:1:"},
+        // Letters beyond ASCII where the parser asks whether they are blanks.
+        {"\"\xc3\xa9\" = 1", "m.toml:1:7: unknown key '\xc3\xa9'"},
+        {"cpu = \"8088\" \xd1\xa4", "m.toml:1:"},
+        {"cpu\xd1\xa4 = \"8088\"", "m.toml:1:"},
     };
     for (const auto& c : cases) {
         std::string error;
