@@ -7,6 +7,7 @@
 #include "sim/memory.h"
 #include "sim/pc.h"
 #include "sim/profile.h"
+#include "sim/standin.h"
 
 namespace fuzz {
 
@@ -19,7 +20,10 @@ void profileTarget(const uint8_t* data, size_t size) {
 
 void probeTarget(const uint8_t* data, size_t size) {
     // Layout: one byte of CPU family and switches, two bytes of BIOS
-    // length, the BIOS, then the option ROM.
+    // length, the BIOS, then the option ROM. With bit 7 of the first byte
+    // the option ROM is made one that the catalogue knows (its signature,
+    // 8 KB and the CRC-32 of a known controller ROM), so that random ROM
+    // contents also reach the INT 0Dh and INT 13h sections.
     if (size < 3) return;
     sim::MachineConfig config;
     config.cpu = static_cast<sim::CpuFamily>(data[0] % 9);
@@ -31,6 +35,12 @@ void probeTarget(const uint8_t* data, size_t size) {
     size_t romLength = restSize - biosLength;
     if (romLength > sim::kOptionRomLimit - sim::kOptionRomBase) romLength = sim::kOptionRomLimit - sim::kOptionRomBase;
     config.optionRom.assign(rest + biosLength, rest + biosLength + romLength);
+    if ((data[0] & 0x80) && config.optionRom.size() >= 8192) {
+        config.optionRom[0] = 0x55;
+        config.optionRom[1] = 0xAA;
+        config.optionRom[2] = 0x10;
+        sim::forceCrc32(config.optionRom, 0, 8192, 8188, 0x36E44346u);
+    }
     config.int0dSegment = static_cast<uint16_t>(0xC800 + (data[0] >> 4));
     sim::Pc pc(config);
     pc.clock.setFast(true);
