@@ -250,17 +250,31 @@ TEST_F(Terminal, CtrlCAtAKeyWaitEndsTheProgramAndRestoresTheTerminal) {
     EXPECT_EQ(slurp(pane.dir() + "/after-normal"), "") << "the program should have ended at Ctrl-C";
 }
 
-TEST_F(Terminal, ReportFileFailureAfterTheKeyRestoresTheTerminal) {
-    Pane pane("ln -s /dev/full HDCPROBE.TXT; stty -g > before; " + program() +
-              " --fast /FILE 2> err; echo $? > status; stty -g > after");
-    ASSERT_TRUE(pane.waitFor("Press a key to continue")) << pane.text();
-    pane.send("x");
-    ASSERT_TRUE(pane.waitDead()) << pane.text();
-    EXPECT_EQ(slurp(pane.dir() + "/status"), "1\n");
-    EXPECT_EQ(slurp(pane.dir() + "/err"), "hdcprobe: cannot write HDCPROBE.TXT: No space left on device\n");
-    std::string before = slurp(pane.dir() + "/before");
-    EXPECT_FALSE(before.empty());
-    EXPECT_EQ(slurp(pane.dir() + "/after"), before);
+TEST_F(Terminal, OutputFailuresEndTheRunAndLeaveTheTerminalAsItWas) {
+    const struct {
+        const char* setUp;
+        const char* redirect;
+        bool keyFirst;  // the failure comes after the /FILE notice's key
+        const char* error;
+    } cases[] = {
+        {"ln -s /dev/full HDCPROBE.TXT", "", true, "hdcprobe: cannot write HDCPROBE.TXT: No space left on device\n"},
+        {"true", " > /dev/full", false, "hdcprobe: cannot write to standard output: No space left on device\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        Pane pane(std::string(c.setUp) + "; stty -g > before; " + program() + " --fast /FILE" + c.redirect +
+                  " 2> err; echo $? > status; stty -g > after");
+        if (c.keyFirst) {
+            ASSERT_TRUE(pane.waitFor("Press a key to continue")) << pane.text();
+            pane.send("x");
+        }
+        ASSERT_TRUE(pane.waitDead()) << pane.text();
+        EXPECT_EQ(slurp(pane.dir() + "/status"), "1\n");
+        EXPECT_EQ(slurp(pane.dir() + "/err"), c.error);
+        std::string before = slurp(pane.dir() + "/before");
+        EXPECT_FALSE(before.empty());
+        EXPECT_EQ(slurp(pane.dir() + "/after"), before);
+    }
 }
 
 }  // namespace
