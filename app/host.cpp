@@ -118,9 +118,9 @@ private:
 };
 
 int printOut(const std::string& text) {
-    StandardOutput buffer;
-    std::ostream(&buffer) << text;
-    return buffer.finish(0);
+    StandardOutput standardOutput;
+    std::ostream(&standardOutput) << text;
+    return standardOutput.finish(0);
 }
 
 }  // namespace
@@ -200,9 +200,9 @@ int hostMain(int argc, char** argv) {
             std::cerr << "hdcprobe: --identify: name at least one ROM image file\n";
             return kExitBadUsage;
         }
-        StandardOutput buffer;
-        std::ostream out(&buffer);
-        return buffer.finish(identifyFiles(options.dosSwitches, out, std::cerr));
+        StandardOutput standardOutput;
+        std::ostream out(&standardOutput);
+        return standardOutput.finish(identifyFiles(options.dosSwitches, out, std::cerr));
     }
     if (options.listMachines) {
         std::string text =
