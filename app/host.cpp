@@ -134,6 +134,10 @@ std::optional<sim::MachineConfig> machineFor(const HostOptions& options, std::st
             error = "--machine '" + options.machine + "': no such built-in machine (see --list-machines) or profile file";
             return std::nullopt;
         }
+        if (S_ISDIR(st.st_mode)) {
+            error = "--machine '" + options.machine + "': is a directory, not a profile file";
+            return std::nullopt;
+        }
         config = sim::loadProfileFile(options.machine, error);
         if (!config) return std::nullopt;
     }

@@ -186,6 +186,9 @@ TEST(Profile, FilePathsAreRelativeToTheProfile) {
     EXPECT_EQ(m->bios.size(), 8192u);
     auto r = testing_support::runProgram({"--fast", "--machine", dir + "/xt.toml", "/NOPAUSE"});
     EXPECT_EQ(r.status, 0) << r.err;
+    auto folder = testing_support::runProgram({"--machine", dir});
+    EXPECT_EQ(folder.status, 2);
+    EXPECT_EQ(folder.err, "hdcprobe: --machine '" + dir + "': is a directory, not a profile file\n");
     auto bad = testing_support::runProgram({"--machine", dir + "/bios.bin"});
     EXPECT_EQ(bad.status, 2);
     EXPECT_EQ(bad.out, "");
