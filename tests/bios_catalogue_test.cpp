@@ -110,7 +110,6 @@ const Row kRows[] = {
     {"FEB4BBF8", "PC", 0, 3, {"Columbia Data Products"}},
 };
 
-const char kBorder[] = "+--------------------------------------------------+";
 
 template <int N>
 std::string str(const BoundedText<N>& t) {
@@ -120,13 +119,7 @@ std::string str(const BoundedText<N>& t) {
 // Section 2 between its heading and the next section's (or the end of the
 // run), without the empty lines at its end.
 std::vector<std::string> sectionTwo(const std::vector<std::string>& lines) {
-    int title = findLine(lines, "| Part 2 of 5 - ID the motherboard's BIOS ROM      |");
-    if (title < 0) return {};
-    std::vector<std::string> body;
-    for (size_t i = static_cast<size_t>(title) + 2; i < lines.size() && lines[i] != kBorder; ++i)
-        body.push_back(lines[i]);
-    while (!body.empty() && body.back().empty()) body.pop_back();
-    return body;
+    return testing_support::sectionBody(lines, "| Part 2 of 5 - ID the motherboard's BIOS ROM      |");
 }
 
 std::string sumText(const std::vector<uint8_t>& image) {

@@ -27,13 +27,7 @@ std::string str(const Text& t) { return std::string(t.chars, t.length); }
 // Section 2 after its heading, up to the next heading or the end, without
 // the empty lines at its end.
 std::vector<std::string> sectionTwo(const std::vector<std::string>& lines) {
-    int title = findLine(lines, kTitle);
-    if (title < 0) return {};
-    std::vector<std::string> body;
-    for (size_t i = static_cast<size_t>(title) + 2; i < lines.size() && lines[i] != kBorder; ++i)
-        body.push_back(lines[i]);
-    while (!body.empty() && body.back().empty()) body.pop_back();
-    return body;
+    return testing_support::sectionBody(lines, kTitle);
 }
 
 sim::MachineConfig withBios(const sim::BiosStandIn& bios) {

@@ -43,6 +43,16 @@ int findLine(const std::vector<std::string>& lines, const std::string& text, int
     return -1;
 }
 
+std::vector<std::string> sectionBody(const std::vector<std::string>& lines, const std::string& title) {
+    static const std::string border = "+--------------------------------------------------+";
+    int at = findLine(lines, title);
+    if (at < 0) return {};
+    std::vector<std::string> body;
+    for (size_t i = static_cast<size_t>(at) + 2; i < lines.size() && lines[i] != border; ++i) body.push_back(lines[i]);
+    while (!body.empty() && body.back().empty()) body.pop_back();
+    return body;
+}
+
 std::vector<std::string> crlfLines(const std::string& text) {
     std::vector<std::string> lines;
     size_t start = 0;

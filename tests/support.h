@@ -37,6 +37,10 @@ private:
     std::string output_;
 };
 
+// The body of a section: the lines after its heading box up to the next
+// section's heading (or the end), without the empty lines at its end.
+std::vector<std::string> sectionBody(const std::vector<std::string>& lines, const std::string& title);
+
 // Index of the first line equal to text, or -1.
 int findLine(const std::vector<std::string>& lines, const std::string& text, int from = 0);
 // The lines of a CRLF text (the report file), without their line ends.
