@@ -146,10 +146,10 @@ void identifyImages(benchmark::State& state) {
     std::vector<std::vector<uint8_t>> images;
     std::mt19937 rng(1);
     for (int i = 0; i < 1000; ++i) {
-        sim::OptionRomStandIn spec;
-        spec.sizeByte = 0x10;
-        spec.crc = static_cast<uint32_t>(rng());
-        images.push_back(sim::makeOptionRomStandIn(spec));
+        sim::OptionRomStandIn params;
+        params.sizeByte = 0x10;
+        params.crc = static_cast<uint32_t>(rng());
+        images.push_back(sim::makeOptionRomStandIn(params));
     }
     for (auto _ : state) {
         for (const auto& img : images) benchmark::DoNotOptimize(app::identifyImage("rom.bin", img));

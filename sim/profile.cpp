@@ -163,18 +163,18 @@ private:
                 if (auto* other = t.get(k)) fail(*other, std::string("bios: '") + k + "' describes a stand-in image; it cannot go with 'file'");
             return imageFile(*f, "bios.file", kBiosMaxSize);
         }
-        BiosStandIn spec;
-        if (auto* n = t.get("size")) spec.size = static_cast<size_t>(integer(*n, "bios.size", 1, kBiosMaxSize));
-        if (auto* n = t.get("crc32")) spec.crc = crc(*n, "bios.crc32");
-        if (auto* n = t.get("model_byte")) spec.modelByte = static_cast<uint8_t>(integer(*n, "bios.model_byte", 0, 255));
+        BiosStandIn params;
+        if (auto* n = t.get("size")) params.size = static_cast<size_t>(integer(*n, "bios.size", 1, kBiosMaxSize));
+        if (auto* n = t.get("crc32")) params.crc = crc(*n, "bios.crc32");
+        if (auto* n = t.get("model_byte")) params.modelByte = static_cast<uint8_t>(integer(*n, "bios.model_byte", 0, 255));
         if (auto* n = t.get("date")) {
-            spec.dateText = string(*n, "bios.date");
-            if (spec.dateText.size() > 8) fail(*n, "bios.date: at most 8 characters");
+            params.dateText = string(*n, "bios.date");
+            if (params.dateText.size() > 8) fail(*n, "bios.date: at most 8 characters");
         }
-        if (auto* n = t.get("banner")) spec.banner = string(*n, "bios.banner");
-        if (auto* n = t.get("banner_offset")) spec.bannerOffset = static_cast<uint32_t>(integer(*n, "bios.banner_offset", 0, 8191));
+        if (auto* n = t.get("banner")) params.banner = string(*n, "bios.banner");
+        if (auto* n = t.get("banner_offset")) params.bannerOffset = static_cast<uint32_t>(integer(*n, "bios.banner_offset", 0, 8191));
         std::string why;
-        auto image = makeBiosStandIn(spec, &why);
+        auto image = makeBiosStandIn(params, &why);
         if (image.empty()) fail(t, "bios: " + why);
         return image;
     }
@@ -187,15 +187,15 @@ private:
                 if (auto* other = t.get(k)) fail(*other, std::string("option_rom: '") + k + "' describes a stand-in image; it cannot go with 'file'");
             return imageFile(*f, "option_rom.file", maxSize);
         }
-        OptionRomStandIn spec;
-        if (auto* n = t.get("size_byte")) spec.sizeByte = static_cast<uint8_t>(integer(*n, "option_rom.size_byte", 0, 255));
-        if (auto* n = t.get("image_size")) spec.imageSize = static_cast<size_t>(integer(*n, "option_rom.image_size", 3, maxSize));
-        if (auto* n = t.get("crc32")) spec.crc = crc(*n, "option_rom.crc32");
-        if (auto* n = t.get("zero_checksum")) spec.zeroChecksum = boolean(*n, "option_rom.zero_checksum");
-        if (auto* n = t.get("text")) spec.text = string(*n, "option_rom.text");
-        if (auto* n = t.get("text_offset")) spec.textOffset = static_cast<uint32_t>(integer(*n, "option_rom.text_offset", 3, maxSize - 1));
+        OptionRomStandIn params;
+        if (auto* n = t.get("size_byte")) params.sizeByte = static_cast<uint8_t>(integer(*n, "option_rom.size_byte", 0, 255));
+        if (auto* n = t.get("image_size")) params.imageSize = static_cast<size_t>(integer(*n, "option_rom.image_size", 3, maxSize));
+        if (auto* n = t.get("crc32")) params.crc = crc(*n, "option_rom.crc32");
+        if (auto* n = t.get("zero_checksum")) params.zeroChecksum = boolean(*n, "option_rom.zero_checksum");
+        if (auto* n = t.get("text")) params.text = string(*n, "option_rom.text");
+        if (auto* n = t.get("text_offset")) params.textOffset = static_cast<uint32_t>(integer(*n, "option_rom.text_offset", 3, maxSize - 1));
         std::string why;
-        auto image = makeOptionRomStandIn(spec, &why);
+        auto image = makeOptionRomStandIn(params, &why);
         if (image.empty()) fail(t, "option_rom: " + why);
         if (image.size() > maxSize) fail(t, "option_rom: the image would reach past EFFFFh");
         return image;

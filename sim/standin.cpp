@@ -68,22 +68,22 @@ void forceCrc32(std::vector<uint8_t>& data, size_t begin, size_t end, size_t pat
     for (int k = 0; k < 4; ++k) data[patchAt + k] = static_cast<uint8_t>(x >> (8 * k));
 }
 
-std::vector<uint8_t> makeBiosStandIn(const BiosStandIn& spec, std::string* error) {
-    if (spec.size == 0 || spec.size > 0x10000) {
+std::vector<uint8_t> makeBiosStandIn(const BiosStandIn& params, std::string* error) {
+    if (params.size == 0 || params.size > 0x10000) {
         setError(error, "a BIOS image is 1 byte to 64 KB");
         return {};
     }
-    std::vector<uint8_t> img(spec.size, 0xFF);
+    std::vector<uint8_t> img(params.size, 0xFF);
     // Positions relative to the image; the last 8 KB start at FE000h.
-    const long last8k = static_cast<long>(spec.size) - 8192;
-    auto at = [&](uint32_t physical) { return static_cast<long>(spec.size) - static_cast<long>(0x100000 - physical); };
+    const long last8k = static_cast<long>(params.size) - 8192;
+    auto at = [&](uint32_t physical) { return static_cast<long>(params.size) - static_cast<long>(0x100000 - physical); };
     struct Used {
         long pos;
         size_t len;
     };
     std::vector<Used> used;
     auto place = [&](long pos, const std::string& bytes, const char* what) {
-        if (pos < 0 || pos + static_cast<long>(bytes.size()) > static_cast<long>(spec.size)) {
+        if (pos < 0 || pos + static_cast<long>(bytes.size()) > static_cast<long>(params.size)) {
             setError(error, std::string(what) + " does not fit into the image");
             return false;
         }
@@ -92,28 +92,28 @@ std::vector<uint8_t> makeBiosStandIn(const BiosStandIn& spec, std::string* error
         return true;
     };
     // The reset vector at FFFF0h: JMP F000:E05B, as the IBM BIOSes have it.
-    if (spec.size >= 16) place(at(0xFFFF0), std::string("\xEA\x5B\xE0\x00\xF0", 5), "reset vector");
-    if (spec.modelByte && !place(at(0xFFFFE), std::string(1, static_cast<char>(*spec.modelByte)), "model byte"))
+    if (params.size >= 16) place(at(0xFFFF0), std::string("\xEA\x5B\xE0\x00\xF0", 5), "reset vector");
+    if (params.modelByte && !place(at(0xFFFFE), std::string(1, static_cast<char>(*params.modelByte)), "model byte"))
         return {};
-    if (spec.dateText.size() > 8) {
+    if (params.dateText.size() > 8) {
         setError(error, "a BIOS date is at most 8 characters");
         return {};
     }
-    if (!spec.dateText.empty() && !place(at(0xFFFF5), spec.dateText, "the date")) return {};
-    if (!spec.banner.empty() && !place(at(0xFE000 + spec.bannerOffset), spec.banner, "the banner")) return {};
+    if (!params.dateText.empty() && !place(at(0xFFFF5), params.dateText, "the date")) return {};
+    if (!params.banner.empty() && !place(at(0xFE000 + params.bannerOffset), params.banner, "the banner")) return {};
     long markerPos = at(0xFE100);
     bool markerFree = markerPos >= 0;
     for (const Used& u : used)
         if (overlaps(markerPos, sizeof kMarker - 1, u.pos, u.len)) markerFree = false;
     if (markerFree) place(markerPos, kMarker, "marker");
-    if (spec.crc) {
+    if (params.crc) {
         if (last8k < 0) {
             setError(error, "a forced CRC-32 needs an image of at least 8 KB");
             return {};
         }
         // Any four free bytes of the last 8 KB will do.
         long patch = -1;
-        for (long p = last8k + 0x1000; p + 4 <= static_cast<long>(spec.size) && patch < 0; p += 4) {
+        for (long p = last8k + 0x1000; p + 4 <= static_cast<long>(params.size) && patch < 0; p += 4) {
             bool free = true;
             for (const Used& u : used)
                 if (overlaps(p, 4, u.pos, u.len)) free = false;
@@ -123,19 +123,19 @@ std::vector<uint8_t> makeBiosStandIn(const BiosStandIn& spec, std::string* error
             setError(error, "no room left to force the CRC-32");
             return {};
         }
-        forceCrc32(img, static_cast<size_t>(last8k), spec.size, static_cast<size_t>(patch), *spec.crc);
+        forceCrc32(img, static_cast<size_t>(last8k), params.size, static_cast<size_t>(patch), *params.crc);
     }
     return img;
 }
 
-std::vector<uint8_t> makeOptionRomStandIn(const OptionRomStandIn& spec, std::string* error) {
-    const size_t declared = spec.sizeByte * 512u;
-    size_t size = spec.imageSize != 0 ? spec.imageSize : (declared != 0 ? declared : 512);
+std::vector<uint8_t> makeOptionRomStandIn(const OptionRomStandIn& params, std::string* error) {
+    const size_t declared = params.sizeByte * 512u;
+    size_t size = params.imageSize != 0 ? params.imageSize : (declared != 0 ? declared : 512);
     if (size < 3) size = 3;
     std::vector<uint8_t> img(size, 0xFF);
     img[0] = 0x55;
     img[1] = 0xAA;
-    img[2] = spec.sizeByte;
+    img[2] = params.sizeByte;
     struct Used {
         size_t pos;
         size_t len;
@@ -147,13 +147,13 @@ std::vector<uint8_t> makeOptionRomStandIn(const OptionRomStandIn& spec, std::str
         img[4] = 0x7E;
         used.push_back({3, 2});
     }
-    if (!spec.text.empty()) {
-        if (spec.textOffset < 3 || spec.textOffset + spec.text.size() > size) {
+    if (!params.text.empty()) {
+        if (params.textOffset < 3 || params.textOffset + params.text.size() > size) {
             setError(error, "the ROM text does not fit into the image");
             return {};
         }
-        for (size_t i = 0; i < spec.text.size(); ++i) img[spec.textOffset + i] = static_cast<uint8_t>(spec.text[i]);
-        used.push_back({spec.textOffset, spec.text.size()});
+        for (size_t i = 0; i < params.text.size(); ++i) img[params.textOffset + i] = static_cast<uint8_t>(params.text[i]);
+        used.push_back({params.textOffset, params.text.size()});
     }
     size_t markerPos = 0x100;
     bool markerFree = markerPos + sizeof kMarker - 1 <= size;
@@ -178,8 +178,8 @@ std::vector<uint8_t> makeOptionRomStandIn(const OptionRomStandIn& spec, std::str
         for (size_t i = 0; i < sumCount; ++i) s += img[i];
         return static_cast<uint8_t>(s);
     };
-    if (!spec.crc) {
-        if (spec.zeroChecksum && sumCount > 0) {
+    if (!params.crc) {
+        if (params.zeroChecksum && sumCount > 0) {
             long fix = freeSlot(sumCount > 16 ? sumCount - 16 : 3, sumCount, 1, used);
             if (fix < 0) {
                 setError(error, "no room left for the checksum byte");
@@ -189,7 +189,7 @@ std::vector<uint8_t> makeOptionRomStandIn(const OptionRomStandIn& spec, std::str
         }
         return img;
     }
-    const size_t crcCount = (spec.sizeByte > 16 ? 16 : spec.sizeByte) * 512u;
+    const size_t crcCount = (params.sizeByte > 16 ? 16 : params.sizeByte) * 512u;
     if (crcCount < 8 || crcCount > size) {
         setError(error, "a forced CRC-32 needs the declared bytes in the image");
         return {};
@@ -200,19 +200,19 @@ std::vector<uint8_t> makeOptionRomStandIn(const OptionRomStandIn& spec, std::str
         return {};
     }
     used.push_back({static_cast<size_t>(patch), 4});
-    if (!spec.zeroChecksum) {
-        forceCrc32(img, 0, crcCount, static_cast<size_t>(patch), *spec.crc);
+    if (!params.zeroChecksum) {
+        forceCrc32(img, 0, crcCount, static_cast<size_t>(patch), *params.crc);
         // A stand-in for a bad ROM should not come out right by chance.
         if (sum8() == 0) {
             long other = freeSlot(3, crcCount, 1, used);
             if (other >= 0) img[other] ^= 0x01;
-            forceCrc32(img, 0, crcCount, static_cast<size_t>(patch), *spec.crc);
+            forceCrc32(img, 0, crcCount, static_cast<size_t>(patch), *params.crc);
         }
         return img;
     }
     if (sumCount > crcCount) {
         // The checksum reaches past the CRC: fix it there.
-        forceCrc32(img, 0, crcCount, static_cast<size_t>(patch), *spec.crc);
+        forceCrc32(img, 0, crcCount, static_cast<size_t>(patch), *params.crc);
         long fix = freeSlot(crcCount, sumCount, 1, used);
         if (fix < 0) {
             setError(error, "no room left for the checksum byte");
@@ -233,7 +233,7 @@ std::vector<uint8_t> makeOptionRomStandIn(const OptionRomStandIn& spec, std::str
     const size_t p = static_cast<size_t>(slot);
     uint32_t before = 0xFFFFFFFFu;
     for (size_t i = 0; i < p; ++i) before = step(before, img[i]);
-    uint32_t behind = *spec.crc ^ 0xFFFFFFFFu;
+    uint32_t behind = *params.crc ^ 0xFFFFFFFFu;
     for (size_t i = crcCount; i > p + 6; --i) behind = unstep(behind, img[i - 1]);
     unsigned rest = 0;
     for (size_t i = 0; i < sumCount; ++i)

@@ -40,7 +40,7 @@ struct OptionRomStandIn {
 
 // Both fail with a message for parameters that cannot be met (a text that
 // does not fit, a CRC over bytes the image does not have).
-std::vector<uint8_t> makeBiosStandIn(const BiosStandIn& spec, std::string* error = nullptr);
-std::vector<uint8_t> makeOptionRomStandIn(const OptionRomStandIn& spec, std::string* error = nullptr);
+std::vector<uint8_t> makeBiosStandIn(const BiosStandIn& params, std::string* error = nullptr);
+std::vector<uint8_t> makeOptionRomStandIn(const OptionRomStandIn& params, std::string* error = nullptr);
 
 }  // namespace sim

@@ -39,19 +39,19 @@ inline std::string byteSumHex(const std::vector<uint8_t>& image, size_t count) {
     return hex8(sum);
 }
 
-inline std::vector<uint8_t> standIn(const sim::OptionRomStandIn& spec) {
+inline std::vector<uint8_t> standIn(const sim::OptionRomStandIn& params) {
     std::string error;
-    auto image = sim::makeOptionRomStandIn(spec, &error);
+    auto image = sim::makeOptionRomStandIn(params, &error);
     EXPECT_FALSE(image.empty()) << error;
     return image;
 }
 
 inline std::vector<uint8_t> standIn(uint8_t sizeByte, uint32_t crc, bool zeroChecksum = true) {
-    sim::OptionRomStandIn spec;
-    spec.sizeByte = sizeByte;
-    spec.crc = crc;
-    spec.zeroChecksum = zeroChecksum;
-    return standIn(spec);
+    sim::OptionRomStandIn params;
+    params.sizeByte = sizeByte;
+    params.crc = crc;
+    params.zeroChecksum = zeroChecksum;
+    return standIn(params);
 }
 
 inline std::string rightTrimmed(std::string s) {

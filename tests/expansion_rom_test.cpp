@@ -136,9 +136,9 @@ TEST(ExpansionRom, ImplausibleSizeBytesAbortWithoutMeasuring) {
           "           I suspect that the BIOS expansion ROM is corrupt."}},
     };
     for (const Case& c : cases) {
-        sim::OptionRomStandIn spec;
-        spec.sizeByte = c.sizeByte;
-        SectionResult s = runSection(standIn(spec));
+        sim::OptionRomStandIn params;
+        params.sizeByte = c.sizeByte;
+        SectionResult s = runSection(standIn(params));
         EXPECT_EQ(s.report, concat(concat(sectionHeader(), c.lines), kAborting)) << int(c.sizeByte);
         EXPECT_EQ(s.aborted, 1);
         EXPECT_LT(s.memoryReads, 16u) << "nothing is summed";
@@ -255,12 +255,12 @@ TEST(ExpansionRom, LargeRomsAreIdentifiedByTheirFirst8K) {
 }
 
 std::vector<uint8_t> xtideImage(uint32_t titleOffset, const std::string& version, std::optional<uint32_t> crc = {}) {
-    sim::OptionRomStandIn spec;
-    spec.sizeByte = 0x10;
-    spec.text = std::string("XTIDE Universal BIOS (XT)") + std::string(4, '\xFF') + version;
-    spec.textOffset = titleOffset;
-    spec.crc = crc;
-    return standIn(spec);
+    sim::OptionRomStandIn params;
+    params.sizeByte = 0x10;
+    params.text = std::string("XTIDE Universal BIOS (XT)") + std::string(4, '\xFF') + version;
+    params.textOffset = titleOffset;
+    params.crc = crc;
+    return standIn(params);
 }
 
 TEST(ExpansionRom, XtideUniversalBiosIsNamedFromItsTitleAndRefused) {

@@ -120,12 +120,12 @@ TEST(StandIn, DefaultMachineImages) {
 TEST(StandIn, OptionRomSizesAndChecksums) {
     for (uint8_t sizeByte : {0x04, 0x10, 0x14, 0x40}) {
         for (bool zero : {true, false}) {
-            sim::OptionRomStandIn spec;
-            spec.sizeByte = sizeByte;
-            spec.crc = 0x12345678;
-            spec.zeroChecksum = zero;
+            sim::OptionRomStandIn params;
+            params.sizeByte = sizeByte;
+            params.crc = 0x12345678;
+            params.zeroChecksum = zero;
             std::string error;
-            auto img = sim::makeOptionRomStandIn(spec, &error);
+            auto img = sim::makeOptionRomStandIn(params, &error);
             ASSERT_FALSE(img.empty()) << error;
             size_t crcCount = (sizeByte > 16 ? 16 : sizeByte) * 512u;
             EXPECT_EQ(sim::crc32Of(img.data(), crcCount), 0x12345678u);

@@ -13,9 +13,9 @@ const char kTitle[] = "XTIDE Universal BIOS (XT)";
 struct XtideRom {
     explicit XtideRom(const std::vector<std::pair<uint32_t, std::string>>& texts) {
         sim::MachineConfig config = testing_support::defaultMachine();
-        sim::OptionRomStandIn spec;
-        spec.sizeByte = 0x10;
-        config.optionRom = expansion_rom_test::standIn(spec);
+        sim::OptionRomStandIn params;
+        params.sizeByte = 0x10;
+        config.optionRom = expansion_rom_test::standIn(params);
         for (const auto& [offset, text] : texts)
             for (size_t i = 0; i < text.size(); ++i) config.optionRom[offset + i] = static_cast<uint8_t>(text[i]);
         run = std::make_unique<testing_support::ProbeRun>(config);
