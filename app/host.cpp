@@ -18,6 +18,7 @@
 #include "run/driver.h"
 #include "sim/images.h"
 #include "sim/disk.h"
+#include "sim/hostio.h"
 #include "sim/machines.h"
 #include "sim/profile.h"
 #include "sim/memory.h"
@@ -44,37 +45,6 @@ bool hd1Given(const std::vector<std::string>& dosSwitches) {
         if (word == "/HD1") return true;
     }
     return false;
-}
-
-// An image must fill whole sectors and fit the drive it is given to.
-bool checkDiskImage(const std::string& path, const sim::DriveConfig& drive, std::string& error) {
-    const std::string where = "--disk-image '" + path + "': ";
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0) {
-        error = where + "cannot open: " + std::strerror(errno);
-        return false;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        error = where + "not a regular file";
-        return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = where + "cannot open: " + std::strerror(errno);
-        return false;
-    }
-    auto size = static_cast<uint64_t>(st.st_size);
-    uint64_t capacity = sim::driveCapacity(drive);
-    if (size == 0) {
-        error = where + "the file is empty";
-    } else if (size % sim::kSectorSize != 0) {
-        error = where + std::to_string(size) + " bytes is not a whole number of 512-byte sectors";
-    } else if (size > capacity) {
-        error = where + std::to_string(size) + " bytes is more than the geometry " +
-                std::to_string(drive.cylinders) + "," + std::to_string(drive.heads) + "," +
-                std::to_string(drive.sectors) + " holds (" + std::to_string(capacity) + " bytes)";
-    }
-    return error.empty();
 }
 
 // Standard output for the host's own texts (help, version, machine list,
@@ -105,13 +75,7 @@ protected:
 
 private:
     void put(const char* s, size_t n) {
-        size_t done = 0;
-        while (failure_.empty() && done < n) {
-            ssize_t w = ::write(1, s + done, n - done);
-            if (w < 0 && errno == EINTR) continue;
-            if (w <= 0) failure_ = w < 0 ? std::strerror(errno) : "nothing written";
-            else done += static_cast<size_t>(w);
-        }
+        if (failure_.empty()) sim::writeAll(1, s, n, failure_);
     }
 
     std::string failure_;
@@ -178,7 +142,11 @@ std::optional<sim::MachineConfig> machineFor(const HostOptions& options, std::st
     }
     if (options.diskImage) {
         drive.present = true;
-        if (!checkDiskImage(*options.diskImage, drive, error)) return std::nullopt;
+        std::string problem = sim::diskImageProblem(*options.diskImage, drive);
+        if (!problem.empty()) {
+            error = "--disk-image '" + *options.diskImage + "': " + problem;
+            return std::nullopt;
+        }
         drive.imagePath = *options.diskImage;
     }
     // The first fault that matches answers, so the command line's win.

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "sim/memory.h"
+
 namespace app {
 
 namespace {
@@ -48,13 +50,6 @@ const struct option kLongOptions[] = {
 };
 
 bool isHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
-std::optional<uint16_t> parseHexWord(const std::string& s) {
-    if (s.empty() || s.size() > 4) return std::nullopt;
-    for (char c : s)
-        if (!isHex(c)) return std::nullopt;
-    return static_cast<uint16_t>(std::stoul(s, nullptr, 16));
-}
 
 std::optional<uint8_t> parseHexByte(const std::string& s) {
     if (s.empty() || s.size() > 2) return std::nullopt;
@@ -107,12 +102,9 @@ std::optional<Geometry> parseGeometry(const std::string& text) {
 }
 
 std::optional<SegOff> parseSegOff(const std::string& text) {
-    size_t colon = text.find(':');
-    if (colon == std::string::npos) return std::nullopt;
-    auto seg = parseHexWord(text.substr(0, colon));
-    auto off = parseHexWord(text.substr(colon + 1));
-    if (!seg || !off) return std::nullopt;
-    return SegOff{*seg, *off};
+    SegOff v{};
+    if (!sim::parseSegOff(text, v.segment, v.offset)) return std::nullopt;
+    return v;
 }
 
 bool parseOptions(int argc, char** argv, HostOptions& options, std::string& error) {

@@ -1,11 +1,10 @@
 #include "sim/console.h"
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <unistd.h>
 
 #include "sim/cp437.h"
+#include "sim/hostio.h"
 
 namespace sim {
 
@@ -16,17 +15,10 @@ const int kAnsiForeground[16] = {30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92, 96,
 void Console::emit(const std::string& s) {
     if (sink_ != nullptr) sink_->append(s);
     if (fd_ < 0) return;
-    size_t done = 0;
-    while (done < s.size()) {
-        ssize_t n = ::write(fd_, s.data() + done, s.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            std::string reason = n < 0 ? std::strerror(errno) : "nothing written";
-            fd_ = -1;  // no second attempt while the run is being ended
-            if (onFailure_) onFailure_(reason);
-            return;
-        }
-        done += static_cast<size_t>(n);
+    std::string reason;
+    if (!writeAll(fd_, s.data(), s.size(), reason)) {
+        fd_ = -1;  // no second attempt while the run is being ended
+        if (onFailure_) onFailure_(reason);
     }
 }
 

@@ -1,5 +1,11 @@
 #include "sim/disk.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -7,6 +13,23 @@ namespace sim {
 
 uint64_t driveCapacity(const DriveConfig& drive) {
     return uint64_t{drive.cylinders} * drive.heads * drive.sectors * kSectorSize;
+}
+
+std::string diskImageProblem(const std::string& path, const DriveConfig& drive) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return std::string("cannot open: ") + std::strerror(errno);
+    if (!S_ISREG(st.st_mode)) return "not a regular file";
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::string("cannot open: ") + std::strerror(errno);
+    auto size = static_cast<uint64_t>(st.st_size);
+    uint64_t capacity = driveCapacity(drive);
+    if (size == 0) return "the file is empty";
+    if (size % kSectorSize != 0) return std::to_string(size) + " bytes is not a whole number of 512-byte sectors";
+    if (size > capacity)
+        return std::to_string(size) + " bytes is more than the geometry " + std::to_string(drive.cylinders) + "," +
+               std::to_string(drive.heads) + "," + std::to_string(drive.sectors) + " holds (" +
+               std::to_string(capacity) + " bytes)";
+    return "";
 }
 
 DiskBios::DiskBios(const DiskConfig& config) : config_(config) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <fstream>
 
 #include "machine/machine.h"
@@ -28,6 +29,10 @@ enum DiskStatus : uint8_t {
 
 // Bytes a drive of this geometry holds.
 uint64_t driveCapacity(const DriveConfig& drive);
+
+// Why the file cannot serve as the drive's image (it must be a regular
+// file of whole sectors that the geometry holds); empty when it can.
+std::string diskImageProblem(const std::string& path, const DriveConfig& drive);
 
 class DiskBios {
 public:

@@ -5,6 +5,17 @@
 
 namespace sim {
 
+bool parseSegOff(const std::string& text, uint16_t& segment, uint16_t& offset) {
+    auto hexWord = [](const std::string& h) {
+        return !h.empty() && h.size() <= 4 && h.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
+    };
+    size_t colon = text.find(':');
+    if (colon == std::string::npos || !hexWord(text.substr(0, colon)) || !hexWord(text.substr(colon + 1))) return false;
+    segment = static_cast<uint16_t>(std::stoul(text.substr(0, colon), nullptr, 16));
+    offset = static_cast<uint16_t>(std::stoul(text.substr(colon + 1), nullptr, 16));
+    return true;
+}
+
 Memory::Memory() : bytes_(static_cast<uint8_t*>(std::calloc(kMemorySize, 1))) {
     if (!bytes_) throw std::bad_alloc();
     std::memset(bytes_.get() + kRamTop, 0xFF, kMemorySize - kRamTop);

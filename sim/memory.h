@@ -19,6 +19,9 @@ inline uint32_t linear(uint16_t segment, uint16_t offset) {
     return ((static_cast<uint32_t>(segment) << 4) + offset) & (kMemorySize - 1);
 }
 
+// "SEG:OFF" with 1 to 4 hex digits each, as addresses are written.
+bool parseSegOff(const std::string& text, uint16_t& segment, uint16_t& offset);
+
 class Memory {
 public:
     // RAM below A0000h reads 0, everything else reads FFh (nothing fitted).

@@ -6,6 +6,7 @@
 #include <set>
 #include <sstream>
 
+#include "sim/disk.h"
 #include "sim/images.h"
 #include "sim/memory.h"
 #include "sim/standin.h"
@@ -40,18 +41,6 @@ std::string typeName(const toml::node& node) {
         default:
             return "a date or time";
     }
-}
-
-// "SEG:OFF", 1 to 4 hex digits each.
-bool segOff(const std::string& s, uint16_t& segment, uint16_t& offset) {
-    auto hex4 = [](const std::string& h) {
-        return !h.empty() && h.size() <= 4 && h.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
-    };
-    size_t colon = s.find(':');
-    if (colon == std::string::npos || !hex4(s.substr(0, colon)) || !hex4(s.substr(colon + 1))) return false;
-    segment = static_cast<uint16_t>(std::stoul(s.substr(0, colon), nullptr, 16));
-    offset = static_cast<uint16_t>(std::stoul(s.substr(colon + 1), nullptr, 16));
-    return true;
 }
 
 class Loader {
@@ -137,7 +126,7 @@ private:
         if (n.is_integer()) return static_cast<uint32_t>(integer(n, key, 0, kMemorySize - 1));
         std::string s = string(n, key);
         uint16_t seg = 0, off = 0;
-        if (!segOff(s, seg, off)) fail(n, key + ": bad address '" + s + "': expected hex SEG:OFF such as \"C800:0000\"");
+        if (!parseSegOff(s, seg, off)) fail(n, key + ": bad address '" + s + "': expected hex SEG:OFF such as \"C800:0000\"");
         uint32_t linearAddress = seg * 16u + off;
         if (linearAddress >= kMemorySize) fail(n, key + ": address '" + s + "' lies beyond the first megabyte");
         return linearAddress;
@@ -250,7 +239,7 @@ private:
             unsigned number = static_cast<unsigned>(std::stoul(k, nullptr, 16));
             std::string s = string(value, "vectors." + k);
             uint16_t seg = 0, off = 0;
-            if (!segOff(s, seg, off))
+            if (!parseSegOff(s, seg, off))
                 fail(value, "vectors." + k + ": bad address '" + s + "': expected hex SEG:OFF such as \"C800:0760\"");
             if (number == 0x0D) {
                 m.int0dSegment = seg;
@@ -284,14 +273,8 @@ private:
             }
             if (auto* n = d.get("image")) {
                 drive.imagePath = path(string(*n, "drives." + k + ".image"));
-                std::ifstream probe(drive.imagePath, std::ios::binary | std::ios::ate);
-                if (!probe) fail(*n, "drives." + k + ".image: '" + drive.imagePath + "': cannot open");
-                auto size = static_cast<uint64_t>(probe.tellg());
-                uint64_t capacity = uint64_t{drive.cylinders} * drive.heads * drive.sectors * 512;
-                if (size == 0 || size % 512 != 0)
-                    fail(*n, "drives." + k + ".image: '" + drive.imagePath + "': not a whole number of 512-byte sectors");
-                if (size > capacity)
-                    fail(*n, "drives." + k + ".image: '" + drive.imagePath + "': larger than the drive's geometry holds");
+                std::string problem = diskImageProblem(drive.imagePath, drive);
+                if (!problem.empty()) fail(*n, "drives." + k + ".image: '" + drive.imagePath + "': " + problem);
             }
             m.disk.drives[index] = drive;
         }

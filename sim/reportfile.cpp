@@ -1,5 +1,7 @@
 #include "sim/reportfile.h"
 
+#include "sim/hostio.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -41,16 +43,8 @@ void ReportFile::write(const char* bytes, size_t n) {
         return;
     }
     if (fd_ < 0) return;
-    size_t done = 0;
-    while (done < n) {
-        ssize_t w = ::write(fd_, bytes + done, n - done);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) {
-            fail("write", w < 0 ? std::strerror(errno) : "nothing written");
-            return;
-        }
-        done += static_cast<size_t>(w);
-    }
+    std::string reason;
+    if (!writeAll(fd_, bytes, n, reason)) fail("write", reason);
 }
 
 void ReportFile::close() {
