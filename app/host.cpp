@@ -18,6 +18,8 @@
 #include "run/driver.h"
 #include "sim/images.h"
 #include "sim/disk.h"
+#include "sim/dosprogram.h"
+#include "sim/emulator.h"
 #include "sim/hostio.h"
 #include "sim/machines.h"
 #include "sim/profile.h"
@@ -192,6 +194,21 @@ int hostMain(int argc, char** argv) {
         std::cerr << "hdcprobe: " << error << "\n";
         return kExitBadUsage;
     }
+    std::optional<sim::DosProgram> dosProgram;
+    std::string commandTail;
+    if (options.dosProgram) {
+        dosProgram = sim::loadDosProgram(*options.dosProgram, error);
+        if (!dosProgram) {
+            std::cerr << "hdcprobe: " << error << "\n";
+            return kExitBadUsage;
+        }
+        auto tail = sim::dosCommandTail(options.dosSwitches);
+        if (!tail) {
+            std::cerr << "hdcprobe: the DOS switches make a command tail longer than DOS's 126 characters\n";
+            return kExitBadUsage;
+        }
+        commandTail = *tail;
+    }
     // The images were checked above, but one may be gone by now.
     std::unique_ptr<sim::Pc> machine;
     try {
@@ -206,6 +223,18 @@ int hostMain(int argc, char** argv) {
     pc.console.setOutputFd(1);
     pc.console.setColorEnabled(sim::colorWanted(options.color, 1));
     pc.keyboard.useHostInput(0);
+    if (dosProgram) {
+        sim::EmulatorOptions emulatorOptions;
+        if (options.maxInstructions) emulatorOptions.maxInstructions = *options.maxInstructions;
+        sim::EmulatorResult result = sim::runDosProgram(pc, *dosProgram, commandTail, emulatorOptions);
+        pc.console.finish();
+        if (!result.stopReason.empty()) {
+            sim::Keyboard::restoreTerminal();
+            std::cerr << "hdcprobe: " << result.stopReason << "\n";
+            return 1;
+        }
+        return result.exitCode;
+    }
     sim::install(&pc);
     int status = probeMain();
     pc.console.finish();

@@ -27,6 +27,8 @@ enum OptionId {
     optHelp,
     optVersion,
     optIdentify,
+    optDosProgram,
+    optMaxInstructions,
 };
 
 const struct option kLongOptions[] = {
@@ -46,6 +48,8 @@ const struct option kLongOptions[] = {
     {"help", no_argument, nullptr, optHelp},
     {"version", no_argument, nullptr, optVersion},
     {"identify", no_argument, nullptr, optIdentify},
+    {"dos-program", required_argument, nullptr, optDosProgram},
+    {"max-instructions", required_argument, nullptr, optMaxInstructions},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -219,6 +223,20 @@ bool parseOptions(int argc, char** argv, HostOptions& options, std::string& erro
             case optIdentify:
                 options.identify = true;
                 break;
+            case optDosProgram:
+                options.dosProgram = value;
+                break;
+            case optMaxInstructions: {
+                bool digits = !value.empty() && value.size() <= 18 &&
+                              value.find_first_not_of("0123456789") == std::string::npos;
+                uint64_t n = digits ? std::stoull(value) : 0;
+                if (n == 0) {
+                    error = "--max-instructions '" + value + "': not a whole number from 1 to 18 digits long";
+                    return false;
+                }
+                options.maxInstructions = n;
+                break;
+            }
             case ':':
                 error = std::string(argv[optind - 1]) + ": needs a value";
                 return false;
@@ -262,6 +280,10 @@ std::string usageText() {
            "  --fast                delays advance a virtual clock instead of waiting\n"
            "  --clock \"YYYY-MM-DD HH:MM:SS\"  start of the machine's clock (default: now)\n"
            "  --color auto|always|never       colours on the terminal (default auto)\n"
+           "  --dos-program FILE    run this DOS .EXE or .COM (e.g. HDCPROBE.EXE) on an emulated\n"
+           "                        processor of the machine's family instead of the built-in probe\n"
+           "  --max-instructions N  stop a --dos-program run after N instructions\n"
+           "                        (default 2000000000)\n"
            "\n"
            "  --list-machines       list the built-in machines\n"
            "  --help                this text\n"
@@ -270,7 +292,10 @@ std::string usageText() {
            "                        without a report run; exit status 1 when a file failed\n"
            "\n"
            "Exit status: 0 for every run of the probe, 1 when the report file or the\n"
-           "screen cannot be written, 2 for a bad option, value or image file.\n";
+           "screen cannot be written, 2 for a bad option, value or image file.\n"
+           "With --dos-program: the program's own exit code; 1 when the run had to be\n"
+           "stopped (an instruction its processor lacks, a service not provided, the\n"
+           "instruction limit); 2 for a file that is not a DOS program.\n";
 }
 
 }  // namespace app

@@ -42,6 +42,8 @@ struct HostOptions {
     bool help = false;
     bool version = false;
     bool identify = false;  // the words after the options are files
+    std::optional<std::string> dosProgram;  // run this DOS program instead of the built-in probe
+    std::optional<uint64_t> maxInstructions;
     std::vector<std::string> dosSwitches;  // passed on to the probe untouched
 };
 
