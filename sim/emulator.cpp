@@ -22,6 +22,7 @@ constexpr uint64_t kTicksPerDay = 0x1800B0;
 // 18.2065 ticks a second, as the 8253 divides 1.19318 MHz by 65536.
 constexpr uint64_t kTickNumerator = 182065, kTickDenominator = 10000000;
 constexpr int kReportHandle = 5;
+constexpr int kConsoleHandle = 6;
 // Where every vector pointed before the program ran (an IRET of the BIOS).
 constexpr uint32_t kInitialVector = 0xF000FF53;
 
@@ -98,6 +99,7 @@ private:
     // line alone clears it.
     void teletype(uint8_t ch);
     void flushWrite();
+    void writePending();
     void flushCarriageReturn();
     void setColor(uint8_t attribute);
     int column() const { return pendingCr_ ? 0 : pc_.console.screen().cursorColumn(); }
@@ -139,6 +141,7 @@ private:
         uint16_t count = 0;
     } pending_;
     bool pendingCr_ = false;
+    bool swallowLf_ = false;
 
     uint16_t memoryBlockEnd_ = kDosMemoryTop;  // of the program's block
     bool reportOpen_ = false;
@@ -149,7 +152,8 @@ private:
 Emulation* self(x86emu_t* emu) { return static_cast<Emulation*>(emu->_private); }
 
 std::string Emulation::here() const {
-    return hex(emu_->x86.R_CS, 4) + ":" + hex(emu_->x86.R_IP, 4);
+    // Where the instruction being carried out begins.
+    return hex(emu_->x86.saved_cs, 4) + ":" + hex(emu_->x86.saved_eip & 0xFFFF, 4);
 }
 
 void Emulation::stop(const std::string& reason) {
@@ -194,6 +198,25 @@ void Emulation::refreshTicks() {
 
 unsigned Emulation::memio(x86emu_t* emu, u32 addr, u32* val, unsigned type) {
     Emulation& e = *self(emu);
+    // The common case first: a read of plain memory away from the tick
+    // count and from the top of the map.
+    uint32_t a = addr & (kMemorySize - 1);
+    unsigned kind = type & ~0xFFu;
+    if (e.direct_ && (kind == X86EMU_MEMIO_R || kind == X86EMU_MEMIO_X) && a < kMemorySize - 4 &&
+        (a > kMidnightAddress || a + 4 <= kTickAddress)) {
+        const uint8_t* p = e.direct_ + a;
+        switch (type & 0xFF) {
+            case X86EMU_MEMIO_16:
+                *val = static_cast<u32>(p[0] | (p[1] << 8));
+                return 0;
+            case X86EMU_MEMIO_32:
+                *val = static_cast<u32>(p[0] | (p[1] << 8) | (p[2] << 16)) | static_cast<u32>(p[3]) << 24;
+                return 0;
+            default:
+                *val = p[0];
+                return 0;
+        }
+    }
     unsigned size = type & 0xFF;
     unsigned bytes = size == X86EMU_MEMIO_16 ? 2 : size == X86EMU_MEMIO_32 ? 4 : 1;
     switch (type & ~0xFFu) {
@@ -350,15 +373,31 @@ void Emulation::flushWrite() {
          "the end of the line)");
 }
 
+void Emulation::writePending() {
+    pending_.active = false;
+    flushCarriageReturn();
+    setColor(pending_.attribute);
+    char c = static_cast<char>(pending_.ch);
+    pc_.console.write(&c, 1);
+}
+
 void Emulation::teletype(uint8_t ch) {
-    if (pending_.active && pending_.ch == ch && pending_.count == 1) {
-        pending_.active = false;
-        flushCarriageReturn();
-        setColor(pending_.attribute);
-        char c = static_cast<char>(ch);
-        pc_.console.write(&c, 1);
-        return;
+    bool swallowLf = swallowLf_;
+    swallowLf_ = false;
+    if (pending_.active && pending_.count == 1) {
+        if (pending_.ch == ch) {
+            writePending();
+            return;
+        }
+        // A glyph the teletype would act on, drawn in the last column:
+        // the line end that follows is the wrap the console makes itself.
+        if (ch == '\r' && column() == Screen::kColumns - 1) {
+            writePending();
+            swallowLf_ = true;
+            return;
+        }
     }
+    if (ch == '\n' && swallowLf) return;
     flushWrite();
     if (ch == '\r') {
         flushCarriageReturn();
@@ -379,7 +418,11 @@ void Emulation::teletype(uint8_t ch) {
 void Emulation::video() {
     auto& x = emu_->x86;
     uint8_t function = x.R_AH;
-    if (function != 0x0E) flushWrite();
+    // One character drawn with 09h may be followed by a look at the
+    // cursor and a move past it (a glyph the teletype would act on).
+    bool single = pending_.active && pending_.count == 1;
+    if (function != 0x0E && function != 0x03 && !(function == 0x02 && single)) flushWrite();
+    if (function != 0x0E) swallowLf_ = false;
     if (stopped_) return;
     const Screen& screen = pc_.console.screen();
     switch (function) {
@@ -412,6 +455,11 @@ void Emulation::video() {
         case 0x01:  // cursor shape: nothing to show
             return;
         case 0x02:
+            if (single && x.R_DH == screen.cursorRow() && x.R_DL == column() + 1) {
+                writePending();
+                return;
+            }
+            flushWrite();
             if (x.R_DH == screen.cursorRow() && x.R_DL == column()) return;
             break;
         default:
@@ -497,7 +545,7 @@ void Emulation::dosWrite() {
     for (uint16_t i = 0; i < count; ++i) bytes += static_cast<char>(readByte(linear(x.R_DS, static_cast<uint16_t>(x.R_DX + i))));
     setCarry(false);
     x.R_AX = count;
-    if (handle == 1) {
+    if (handle == 1 || handle == kConsoleHandle) {
         for (char c : bytes) teletype(static_cast<uint8_t>(c));
     } else if (handle == 2) {
         flushWrite();
@@ -604,7 +652,7 @@ void Emulation::dos() {
                 reportFailed_ = false;
                 pc_.report.close();
                 if (reportFailed_) dosError(5);
-            } else if (x.R_BX > 4) {
+            } else if (x.R_BX > 4 && x.R_BX != kConsoleHandle) {
                 dosError(6);
             }
             return;
@@ -655,6 +703,19 @@ void Emulation::dos() {
         case 0x4C:
             exitWith(x.R_AL);
             return;
+        case 0x3D: {
+            // The console device, where the C library's fatal messages go.
+            std::string name = asciiz(x.R_DS, x.R_DX);
+            std::string upper;
+            for (char c : name) upper += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+            if (upper == "CON") {
+                x.R_AX = kConsoleHandle;
+                setCarry(false);
+                return;
+            }
+            stop("INT 21h function 3Dh (open '" + name + "') is not provided (at " + here() + ")");
+            return;
+        }
         case 0x51:
         case 0x62:
             x.R_BX = kDosPspSegment;
