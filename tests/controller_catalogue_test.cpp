@@ -39,7 +39,7 @@ const Entry kEntries[] = {
     {"4B2DE1DB", "RLL", 3, {"Western Digital"}},
     {"4D25F356", "MFM", 3, {"Everex ROM v3.92A"}},
     {"53C54E62", "SCSI", 2, {"LCS-6821N SCSI Adapter ROM BIOS version 1.04"}},
-    {"5CA303CF", "RLL", 2, {"ROM known to be used on"}},
+    {"5CA303CF", "RLL", 2, {"ROM known to be used on", "an Adaptec ACB-2072 RLL controller, BIOS revision A", "", ""}},
     {"5F2207B9", "MFM", 1, {"CXD04A ROM for DTC cards"}},
     {"603862A0", "SCSI", 2, {"Future Domain"}},
     {"6B237A07", "RLL", 1, {"Seagate ST11 BIOS V1.5"}},
@@ -75,7 +75,7 @@ const Entry kEntries[] = {
     {"F64B78EF", "SCSI", 2, {"Trantor SCSI BIOS"}},
     {"F8416B00", "MFM", 1, {"CXD21A ROM for DTC cards"}},
     {"FB1601B9", "MFM", 1, {"BXD07 ROM for DTC cards"}},
-    {"FBCB5F91", "MFM", 3, {"Western Digital"}},
+    {"FBCB5F91", "MFM", 3, {"Western Digital", "ROM part number 62-000100-003", "ROM was seen on a WDXT-GEN (Amstrad PC1512/1640)", ""}},
     {"FCECEC5B", "MFM", 1, {"BXD06 ROM for DTC cards"}},
 };
 
