@@ -10,6 +10,14 @@ cd "$(dirname "$0")/.."
 sh scripts/deps.sh
 jobs=$(nproc 2>/dev/null || echo 2)
 
+# HDCPROBE.EXE, for the tests that run it on the emulated processor
+# against the native probe; without the DOS toolchain (status 3) they are
+# skipped.
+say "building HDCPROBE.EXE ..."
+dos_status=0
+quietly sh scripts/dos.sh || dos_status=$?
+[ "$dos_status" = 0 ] || [ "$dos_status" = 3 ] || exit "$dos_status"
+
 # Options are set again each time: scripts/run.sh may have made the build
 # without the tests.
 [ -f build/CMakeCache.txt ] && quietly cmake -S . -B build -DHDCPROBE_TESTS=ON

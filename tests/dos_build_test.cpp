@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <algorithm>
 #include <functional>
 #include <stdexcept>
 
@@ -37,6 +38,27 @@ struct Outcome {
 };
 
 using Setup = std::function<void(sim::Pc&)>;
+
+// Empty when the two are equal, else where they first differ (a whole
+// report in a failure message helps nobody).
+std::string difference(const std::vector<std::string>& dos, const std::vector<std::string>& native) {
+    for (size_t i = 0; i < std::max(dos.size(), native.size()); ++i) {
+        std::string a = i < dos.size() ? dos[i] : "(none)", b = i < native.size() ? native[i] : "(none)";
+        if (a != b) return "line " + std::to_string(i + 1) + ": DOS '" + a + "', native '" + b + "'";
+    }
+    return "";
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out(1);
+    for (char c : text) {
+        if (c == '\n')
+            out.emplace_back();
+        else
+            out.back() += c;
+    }
+    return out;
+}
 
 // The report file stays in memory unless the case sets up its own.
 void prepare(sim::Pc& pc, std::string& terminal, const Setup& setup) {
@@ -127,8 +149,8 @@ protected:
         EXPECT_EQ(dos.stopReason, "");
         EXPECT_EQ(dos.status, native.status) << "native: " << native.stopReason << "\nDOS: " << standardError;
         EXPECT_EQ(dos.reportCreated, native.reportCreated);
-        EXPECT_EQ(dos.report, native.report);
-        EXPECT_EQ(dos.visible, native.visible);
+        EXPECT_EQ(difference(lines(dos.report), lines(native.report)), "");
+        EXPECT_EQ(difference(dos.visible, native.visible), "");
         EXPECT_EQ(dos.cursorRow, native.cursorRow);
         EXPECT_EQ(dos.cursorColumn, native.cursorColumn);
         ASSERT_EQ(dos.transcript.size(), native.transcript.size());
@@ -137,7 +159,7 @@ protected:
                 const sim::Cell &a = dos.transcript[row][col], &b = native.transcript[row][col];
                 ASSERT_TRUE(a.ch == b.ch && a.color == b.color) << "row " << row << " column " << col;
             }
-        EXPECT_EQ(dos.terminal, native.terminal);
+        EXPECT_EQ(difference(lines(dos.terminal), lines(native.terminal)), "");
         // A failure is one line on standard error; a good run has none.
         if (native.status == 0)
             EXPECT_EQ(standardError, "");
