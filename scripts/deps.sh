@@ -4,7 +4,7 @@
 # through sudo.
 set -e
 
-PACKAGES="g++ cmake ninja-build libgtest-dev zlib1g-dev libtomlplusplus-dev clang libclang-rt-14-dev tmux $*"
+PACKAGES="g++ cmake ninja-build libgtest-dev zlib1g-dev libtomlplusplus-dev libminizip-dev libmd-dev nlohmann-json3-dev clang libclang-rt-14-dev tmux $*"
 
 missing=""
 for p in $PACKAGES; do
