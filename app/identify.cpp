@@ -154,7 +154,7 @@ struct Found {
 // "  Label                 = value", with a long value wrapped beneath.
 void add(Found& f, const std::string& label, const std::string& value) {
     std::string lead = "  " + label;
-    if (lead.size() + 2 > kValueColumn)
+    if (lead.size() + 2 >= kValueColumn)
         lead += " ";
     else
         lead += std::string(kValueColumn - 2 - lead.size(), ' ');
@@ -495,7 +495,7 @@ public:
         if (json_) out_ << nlohmann::ordered_json(documents_).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
                         << "\n";
         if (found_ == 0) {
-            err_ << "hdcprobe: --identify: no file found\n";
+            if (unidentified_ == 0) err_ << "hdcprobe: --identify: no file found\n";
             return kIdentifyNoFiles;
         }
         if (unidentified_ == 0 && nonRoms_ == 0) return kIdentifyAll;
