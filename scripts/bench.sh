@@ -5,8 +5,9 @@
 # is missed.
 set -e
 cd "$(dirname "$0")/.."
+. scripts/common.sh
 sh scripts/deps.sh libbenchmark-dev
 jobs=$(nproc 2>/dev/null || echo 2)
-cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DHDCPROBE_BENCH=ON -DHDCPROBE_TESTS=OFF >/dev/null
-cmake --build build-bench -j "$jobs" --target hdcprobe_bench
+build build-bench bench "the benchmarks" -G Ninja -DCMAKE_BUILD_TYPE=Release -DHDCPROBE_BENCH=ON -DHDCPROBE_TESTS=OFF \
+  -- -j "$jobs" --target hdcprobe_bench
 exec build-bench/hdcprobe_bench "$@"

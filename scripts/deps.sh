@@ -3,6 +3,7 @@
 # named as arguments, when they are missing: as root directly, otherwise
 # through sudo.
 set -e
+. "$(dirname "$0")/common.sh"
 
 PACKAGES="g++ cmake ninja-build libgtest-dev zlib1g-dev libtomlplusplus-dev libminizip-dev libmd-dev nlohmann-json3-dev clang libclang-rt-14-dev tmux $*"
 
@@ -14,7 +15,6 @@ for p in $PACKAGES; do
 done
 [ -z "$missing" ] && exit 0
 
-echo "Installing missing packages:$missing"
 if [ "$(id -u)" -eq 0 ]; then
   SUDO=""
 elif command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
@@ -26,7 +26,8 @@ else
   echo "       install them as root (apt-get install$missing) and run this again." >&2
   exit 1
 fi
+say "installing Debian packages:$missing ..."
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq || true
+quietly $SUDO apt-get update -qq || true
 # shellcheck disable=SC2086
-$SUDO apt-get install -y -qq $missing
+quietly $SUDO apt-get install -y -qq $missing

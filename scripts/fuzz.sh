@@ -5,10 +5,13 @@
 # directory: fix the fault and add the input to fuzz/corpus/<target>/.
 set -e
 cd "$(dirname "$0")/.."
+. scripts/common.sh
 seconds=${FUZZ_SECONDS:-60}
 jobs=$(nproc 2>/dev/null || echo 2)
-CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DHDCPROBE_FUZZ=ON -DHDCPROBE_TESTS=OFF >/dev/null
-cmake --build build-fuzz -j "$jobs" --target fuzz_profile fuzz_probe
+CXX=clang++
+export CXX
+build build-fuzz fuzzers "the fuzzers" -G Ninja -DHDCPROBE_FUZZ=ON -DHDCPROBE_TESTS=OFF \
+  -- -j "$jobs" --target fuzz_profile fuzz_probe
 work=$(mktemp -d "${TMPDIR:-/tmp}/hdcprobe-fuzz-XXXXXX")
 root=$(pwd)
 for target in profile probe; do

@@ -4,7 +4,7 @@
 #   scripts/run.sh --fast /NOPAUSE the same without waiting
 set -e
 cd "$(dirname "$0")/.."
+. scripts/common.sh
 sh scripts/deps.sh
-cmake -S . -B build -G Ninja -DHDCPROBE_TESTS=OFF >/dev/null
-cmake --build build --target hdcprobe >/dev/null
+build build hdcprobe hdcprobe -G Ninja -DHDCPROBE_TESTS=OFF -- --target hdcprobe
 exec build/hdcprobe "$@"

@@ -1,20 +1,31 @@
 #!/bin/sh
 # Builds everything and runs every test: once as built, once under
 # AddressSanitizer and UndefinedBehaviorSanitizer; then the fuzzers for a
-# bounded time (FUZZ_SECONDS each, default 60; 0 skips them).
+# bounded time (FUZZ_SECONDS each, default 60; 0 skips them). Also builds
+# the program once with the Makefile generator from a fresh tree, the way
+# a plain "cmake -S . -B build && cmake --build build" does.
 set -e
 cd "$(dirname "$0")/.."
+. scripts/common.sh
 sh scripts/deps.sh
 jobs=$(nproc 2>/dev/null || echo 2)
 
-cmake -S . -B build -G Ninja -DHDCPROBE_TESTS=ON >/dev/null
-cmake --build build -j "$jobs"
+# Options are set again each time: scripts/run.sh may have made the build
+# without the tests.
+[ -f build/CMakeCache.txt ] && quietly cmake -S . -B build -DHDCPROBE_TESTS=ON
+build build tests "the program and its tests" -G Ninja -DHDCPROBE_TESTS=ON -- -j "$jobs"
 ctest --test-dir build -j "$jobs" --output-on-failure --timeout 300
 
-cmake -S . -B build-sanitize -G Ninja -DHDCPROBE_TESTS=ON -DHDCPROBE_SANITIZE=ON >/dev/null
-cmake --build build-sanitize -j "$jobs"
+[ -f build-sanitize/CMakeCache.txt ] && quietly cmake -S . -B build-sanitize -DHDCPROBE_TESTS=ON -DHDCPROBE_SANITIZE=ON
+build build-sanitize tests "the tests under ASan and UBSan" -G Ninja -DHDCPROBE_TESTS=ON -DHDCPROBE_SANITIZE=ON -- -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-sanitize -j "$jobs" --output-on-failure --timeout 600
+
+say "building with the Unix Makefiles generator in a fresh build-make ..."
+rm -rf build-make
+quietly cmake -S . -B build-make -G "Unix Makefiles" -DHDCPROBE_TESTS=OFF
+quietly cmake --build build-make -j "$jobs"
+build-make/hdcprobe --fast /NOPAUSE </dev/null >/dev/null
 
 if [ "${FUZZ_SECONDS:-60}" != 0 ]; then
   sh scripts/fuzz.sh

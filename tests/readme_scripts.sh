@@ -1,0 +1,21 @@
+#!/bin/sh
+# Every script the README names must run as written on a fresh clone:
+# present in git with its execute bit. Exit 77 (skipped) outside a git
+# checkout, where there are no modes to check.
+cd "${1:-.}" || exit 1
+git rev-parse --is-inside-work-tree >/dev/null 2>&1 || { echo "not a git checkout: skipped"; exit 77; }
+scripts=$(grep -o 'scripts/[A-Za-z0-9_.-]*\.sh' README.md | sort -u)
+[ -n "$scripts" ] || { echo "README.md names no scripts"; exit 1; }
+status=0
+for s in $scripts; do
+  mode=$(git ls-files -s -- "$s" | cut -d' ' -f1)
+  if [ -z "$mode" ]; then
+    echo "$s: named in README.md but not in git"
+    status=1
+  elif [ "$mode" != 100755 ]; then
+    echo "$s: mode $mode in git, not executable (git update-index --chmod=+x $s)"
+    status=1
+  fi
+done
+[ $status = 0 ] && echo "executable in git: $(echo $scripts)"
+exit $status
