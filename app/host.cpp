@@ -75,7 +75,8 @@ protected:
 
 private:
     void put(const char* s, size_t n) {
-        if (failure_.empty()) sim::writeAll(1, s, n, failure_);
+        int error = 0;
+        if (failure_.empty() && !sim::writeAll(1, s, n, failure_, &error) && error == EPIPE) sim::endByClosedPipe();
     }
 
     std::string failure_;
@@ -155,8 +156,9 @@ std::optional<sim::MachineConfig> machineFor(const HostOptions& options, std::st
 }
 
 int hostMain(int argc, char** argv) {
-    // A closed pipe or a file-size limit is an output error like any
-    // other, reported as such, not a silent death by signal.
+    // A file-size limit is an output error like any other, reported as
+    // such, not a silent death by signal. A closed pipe is seen as EPIPE
+    // and ends the program quietly, after the terminal is put back.
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
     HostOptions options;
@@ -206,6 +208,9 @@ int hostMain(int argc, char** argv) {
     pc.console.setOutputFd(1);
     pc.console.setColorEnabled(sim::colorWanted(options.color, 1));
     pc.keyboard.useHostInput(0);
+    // The report goes to a file or a pipe, the keys come from a person:
+    // show the prompts on the terminal, or the run looks hung.
+    if (pc.console.lineOutput() && pc.keyboard.fromTerminal() && isatty(2) == 1) pc.console.setPromptEcho(2);
     sim::install(&pc);
     int status = probeMain();
     pc.console.finish();

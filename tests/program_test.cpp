@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+
+#include <regex>
 #include <unistd.h>
 
 #include "tests/support.h"
@@ -49,7 +51,38 @@ TEST(Program, FileAndNoPauseWriteTheHeaderWithCrlf) {
         }
     }
     EXPECT_NE(r.out.find("Because you used the /FILE switch, I will copy all program output\n"), std::string::npos);
-    EXPECT_NE(r.out.find("Press a key to continue \r                    \r"), std::string::npos);
+    EXPECT_EQ(r.out.find("Press a key"), std::string::npos) << "overwritten on the screen, so not in a file";
+}
+
+// Standard output that is no terminal gets the lines as they finally stand
+// on the screen: from the first section on, those of the report file.
+TEST(Program, OutputToAFileHoldsTheReportFilesLines) {
+    for (const char* color : {"never", "always"}) {
+        SCOPED_TRACE(color);
+        auto r = runProgram({"--fast", "--color", color, "--clock", "2025-10-05 14:03:06", "/FILE", "/NOPAUSE"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out.find('\r'), std::string::npos);
+        std::string out = r.out;
+        if (std::string(color) == "always") {
+            EXPECT_NE(out.find("= \x1b[32mSuccessful\x1b[39m       (via function 00h)\n"), std::string::npos) << out;
+            EXPECT_EQ(out.find("\x1b[K"), std::string::npos);
+            out = std::regex_replace(out, std::regex("\x1b\\[[0-9]+m"), "");
+        }
+        EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;
+        auto lines = crlfLines(r.reportFile);
+        ASSERT_GT(lines.size(), 6u);
+        std::string expected;
+        for (size_t i = 6; i < lines.size(); ++i) expected += lines[i] + "\n";
+        size_t first = out.find("+-----");
+        ASSERT_NE(first, std::string::npos) << out;
+        EXPECT_EQ(out.substr(first), expected);
+    }
+    // The transient texts and prompts of a run on an aborting machine too.
+    auto aborted = runProgram({"--fast", "--cpu", "80286", "/FILE", "/NOPAUSE"});
+    auto lines = crlfLines(aborted.reportFile);
+    std::string expected;
+    for (size_t i = 6; i < lines.size(); ++i) expected += lines[i] + "\n";
+    EXPECT_EQ(aborted.out.substr(aborted.out.find("+-----")), expected);
 }
 
 TEST(Program, ExistingReportFileIsReplaced) {

@@ -189,14 +189,15 @@ TEST(Console, AnsiColoursAndControls) {
     c.write("\r", 1);
     c.clearToEndOfLine();
     c.finish();
-    EXPECT_EQ(out, "\x1b[91mX\x1b[37m\x1b[32m\r\x1b[K\x1b[0m");
+    EXPECT_EQ(out, "\x1b[91mX\x1b[39m\x1b[32m\r\x1b[K\x1b[0m") << "nothing left on the line: no line end";
     sim::Console plain;
     std::string out2;
     plain.setOutputString(&out2);
     plain.setTextColor(12);
     plain.write("X", 1);
     plain.finish();
-    EXPECT_EQ(out2, "X");
+    plain.finish();
+    EXPECT_EQ(out2, "X\n") << "the end of the output is a fresh line, once";
 }
 
 TEST(Clock, FastDelaysAdvanceTheFixedClock) {
