@@ -167,6 +167,7 @@ int hostMain(int argc, char** argv) {
         std::cerr << "hdcprobe: " << error << "\n";
         return kExitBadUsage;
     }
+    for (const std::string& warning : options.warnings) std::cerr << "hdcprobe: warning: " << warning << "\n";
     if (options.help) return printOut(usageText());
     if (options.version) return printOut("hdcprobe 3.2 (October 2025), on a simulated PC\n");
     if (options.identify) {

@@ -43,6 +43,8 @@ struct HostOptions {
     bool version = false;
     bool identify = false;  // the words after the options are files
     std::vector<std::string> dosSwitches;  // passed on to the probe untouched
+    // Lines for standard error: what looks like an option but is not one.
+    std::vector<std::string> warnings;
 };
 
 // Fills options from argv; on a bad option or value gives false and a

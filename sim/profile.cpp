@@ -66,7 +66,7 @@ public:
         }
         if (auto* n = root.get("clock")) {
             auto d = parseDateTime(string(*n, "clock"));
-            if (!d) fail(*n, "clock: not a date and time \"YYYY-MM-DD HH:MM:SS\" (from 1980 on)");
+            if (!d) fail(*n, "clock: not a date and time \"YYYY-MM-DD HH:MM:SS\" (years 1980 to 2099)");
             m.clock = d;
         }
         if (auto* n = root.get("keys")) m.keys = string(*n, "keys");

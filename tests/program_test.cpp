@@ -112,6 +112,13 @@ TEST(Program, BadOptionsAndImagesExitWithTwoBeforeTheReport) {
         {"--int0d", "C800"},
         {"--int0d", "C800:12345"},
         {"--clock", "yesterday"},
+        {"--clock", "9999-12-31 23:59:59"},
+        {"--clock", "2100-01-01 00:00:00"},
+        {"--clock", "1979-12-31 23:59:59"},
+        {"-x"},
+        {"-"},
+        {"--fast", "-hx"},
+        {"-?"},
         {"--machine", "nosuch"},
         {"--bios", dir + "/missing.bin"},
         {"--bios", dir + "/big.bin"},
@@ -121,8 +128,8 @@ TEST(Program, BadOptionsAndImagesExitWithTwoBeforeTheReport) {
     };
     for (const auto& args : cases) {
         auto r = runProgram(args);
-        EXPECT_EQ(r.status, 2) << args[0];
-        EXPECT_EQ(r.out, "") << args[0];
+        EXPECT_EQ(r.status, 2) << args.back();
+        EXPECT_EQ(r.out, "") << args.back();
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         EXPECT_EQ(r.err.rfind("hdcprobe: ", 0), 0u) << r.err;
     }
@@ -131,11 +138,30 @@ TEST(Program, BadOptionsAndImagesExitWithTwoBeforeTheReport) {
     EXPECT_NE(big.err.find("65536"), std::string::npos);
 }
 
-TEST(Program, DosSwitchesStartAtTheFirstNonOption) {
-    // "-x" does not begin with "--": it and all after it belong to the probe.
-    auto r = runProgram({"--fast", "-x", "--cpu", "/NOPAUSE"});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "");
+TEST(Program, DosSwitchesStartAtTheFirstWordWithoutADash) {
+    const struct {
+        std::vector<std::string> args;
+        const char* out;   // found in standard output
+        const char* err;   // standard error, whole
+    } cases[] = {
+        {{"-h"}, "Usage: hdcprobe", ""},
+        {{"-V"}, "hdcprobe 3.2", ""},
+        {{"--fast", "/NOPAUSE", "-x", "/HD1"}, "Hard drive 1 - Read", ""},
+        {{"--fast", "--", "/NOPAUSE", "--cpu"}, "Part 5 of 5", ""},
+        // Taken as a switch, as documented, but most likely meant as an option.
+        {{"--fast", "/NOPAUSE", "--cpu=80286", "--color"}, "Part 5 of 5",
+         "hdcprobe: warning: '--cpu=80286' after the DOS switches goes to the probe, not to hdcprobe: put options "
+         "first (or '--' before the switches if it is meant)\n"
+         "hdcprobe: warning: '--color' after the DOS switches goes to the probe, not to hdcprobe: put options "
+         "first (or '--' before the switches if it is meant)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args.back());
+        auto r = runProgram(c.args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out;
+        EXPECT_EQ(r.err, c.err);
+    }
 }
 
 TEST(Program, ListMachinesSaysTheImagesAreStandIns) {
