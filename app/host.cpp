@@ -188,6 +188,16 @@ int hostMain(int argc, char** argv) {
         for (const auto& m : machines) width = std::max(width, m.name.size());
         for (const auto& m : machines)
             text += "  " + m.name + std::string(width - m.name.size() + 2, ' ') + m.description + "\n";
+        // A profile's name and description are for this list.
+        if (!sim::builtinMachine(options.machine)) {
+            auto profile = machineFor(options, error);
+            if (!profile) {
+                std::cerr << "hdcprobe: " << error << "\n";
+                return kExitBadUsage;
+            }
+            text += "\nMachine profile " + options.machine + ":\n\n  " + profile->name +
+                    (profile->description.empty() ? "" : "  " + profile->description) + "\n";
+        }
         return printOut(text);
     }
     auto config = machineFor(options, error);
