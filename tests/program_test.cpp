@@ -2,8 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-
-#include <regex>
 #include <unistd.h>
 
 #include "tests/support.h"
@@ -54,6 +52,19 @@ TEST(Program, FileAndNoPauseWriteTheHeaderWithCrlf) {
     EXPECT_EQ(r.out.find("Press a key"), std::string::npos) << "overwritten on the screen, so not in a file";
 }
 
+// The text without its SGR colour sequences.
+std::string withoutColours(const std::string& text) {
+    std::string plain;
+    for (size_t i = 0; i < text.size(); ++i) {
+        size_t end = text.compare(i, 2, "\x1b[") == 0 ? text.find_first_not_of("0123456789", i + 2) : std::string::npos;
+        if (end != std::string::npos && text[end] == 'm')
+            i = end;
+        else
+            plain += text[i];
+    }
+    return plain;
+}
+
 // Standard output that is no terminal gets the lines as they finally stand
 // on the screen: from the first section on, those of the report file.
 TEST(Program, OutputToAFileHoldsTheReportFilesLines) {
@@ -66,7 +77,7 @@ TEST(Program, OutputToAFileHoldsTheReportFilesLines) {
         if (std::string(color) == "always") {
             EXPECT_NE(out.find("= \x1b[32mSuccessful\x1b[39m       (via function 00h)\n"), std::string::npos) << out;
             EXPECT_EQ(out.find("\x1b[K"), std::string::npos);
-            out = std::regex_replace(out, std::regex("\x1b\\[[0-9]+m"), "");
+            out = withoutColours(out);
         }
         EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;
         auto lines = crlfLines(r.reportFile);
