@@ -17,9 +17,9 @@ const StatusText statusTexts[] = {
 }  // namespace
 
 void describeStatus(uint8_t status) {
-    for (const StatusText& row : statusTexts)
-        if (row.code == status) {
-            writeOutLn(row.text);
+    for (unsigned i = 0; i < sizeof statusTexts / sizeof statusTexts[0]; ++i)
+        if (statusTexts[i].code == status) {
+            writeOutLn(statusTexts[i].text);
             return;
         }
     writeOutLn("Error " + byteToHex(status) + "h = ???");

@@ -4,17 +4,21 @@
 
 #include <stdint.h>
 
+#include "run/portable.h"
 #include "run/text.h"
 
-// Initialisers make the zero state a compile-time constant, so static
-// instances need no start-up code.
 struct RomIdentity {
-    uint8_t found = 0;
-    uint8_t supportsExpansionRoms = 0;
-    uint8_t isIbm5150 = 0;
-    uint8_t isIbm5160 = 0;
-    uint8_t isIbm5162 = 0;
-    uint8_t isIbm5170 = 0;
+    // A compile-time zero state, so static instances need no start-up code
+    // on the host.
+    PROBE_CONSTEXPR RomIdentity()
+        : found(0), supportsExpansionRoms(0), isIbm5150(0), isIbm5160(0), isIbm5162(0), isIbm5170(0) {}
+
+    uint8_t found;
+    uint8_t supportsExpansionRoms;
+    uint8_t isIbm5150;
+    uint8_t isIbm5160;
+    uint8_t isIbm5162;
+    uint8_t isIbm5170;
     BoundedText<10> classText;
     BoundedText<80> line1;
     BoundedText<80> line2;

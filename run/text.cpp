@@ -1,8 +1,17 @@
 #include "run/text.h"
 
+void appendChars(char* chars, uint8_t& length, int capacity, const char* s) {
+    if (s == 0) return;
+    while (length < capacity && *s != 0) chars[length++] = *s++;
+}
+
+void appendBytes(char* chars, uint8_t& length, int capacity, const char* bytes, int n) {
+    for (int i = 0; i < n && length < capacity; ++i) chars[length++] = bytes[i];
+}
+
 Text textFromBytes(const char* bytes, int n) {
     Text t;
-    for (int i = 0; i < n; ++i) t.append(bytes[i]);
+    appendBytes(t.chars, t.length, 255, bytes, n);
     return t;
 }
 

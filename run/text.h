@@ -6,26 +6,27 @@
 
 #include <stdint.h>
 
+#include "run/portable.h"
+
+// Appends to a text's characters, cut at its capacity. Out of line, so
+// that a text made at a call site costs a call rather than a copy loop.
+void appendChars(char* chars, uint8_t& length, int capacity, const char* s);
+void appendBytes(char* chars, uint8_t& length, int capacity, const char* bytes, int n);
+
 template <int Capacity>
 struct BoundedText {
     uint8_t length;
     char chars[Capacity];
 
-    constexpr BoundedText() : length(0), chars{} {}
+    PROBE_CONSTEXPR BoundedText() : length(0) PROBE_ZEROED(chars) {}
 
-    BoundedText(const char* s) : length(0), chars{} {  // NOLINT: implicit on purpose
-        if (s == 0) return;
-        while (length < Capacity && s[length] != 0) {
-            chars[length] = s[length];
-            ++length;
-        }
+    BoundedText(const char* s) : length(0) PROBE_ZEROED(chars) {  // NOLINT: implicit on purpose
+        appendChars(chars, length, Capacity, s);
     }
 
     template <int Other>
-    BoundedText(const BoundedText<Other>& o) : length(0), chars{} {  // NOLINT
-        int n = o.length < Capacity ? o.length : Capacity;
-        for (int i = 0; i < n; ++i) chars[i] = o.chars[i];
-        length = static_cast<uint8_t>(n);
+    BoundedText(const BoundedText<Other>& o) : length(0) PROBE_ZEROED(chars) {  // NOLINT
+        appendBytes(chars, length, Capacity, o.chars, o.length);
     }
 
     // Character at a 0-based index; 0 beyond the end.
@@ -37,13 +38,10 @@ struct BoundedText {
 
     template <int Other>
     void append(const BoundedText<Other>& o) {
-        for (int i = 0; i < o.length; ++i) append(o.chars[i]);
+        appendBytes(chars, length, Capacity, o.chars, o.length);
     }
 
-    void append(const char* s) {
-        if (s == 0) return;
-        for (int i = 0; s[i] != 0; ++i) append(s[i]);
-    }
+    void append(const char* s) { appendChars(chars, length, Capacity, s); }
 };
 
 // The program-wide text: at most 255 characters.

@@ -1,0 +1,494 @@
+// The machine services on a real PC under DOS: memory through far
+// pointers, the screen through the BIOS video services, keys and the
+// clock through DOS, delays from the BIOS tick count, the report file
+// through DOS handles. Built with Open Watcom for the 8086.
+#include <dos.h>
+#include <i86.h>
+#include <stdlib.h>
+
+#include "dos/dos.h"
+#include "machine/machine.h"
+
+namespace {
+
+// --- Interrupts -----------------------------------------------------------
+
+uint8_t anchor;  // any object of DGROUP names its segment
+
+uint16_t dataSegment() {
+    void __far* p = &anchor;
+    return FP_SEG(p);
+}
+
+// A register block with DS and ES naming our own data, so that a service
+// given a pointer in DX finds it.
+void clearRegisters(union REGPACK& r) {
+    r.w.ax = r.w.bx = r.w.cx = r.w.dx = 0;
+    r.w.bp = r.w.si = r.w.di = 0;
+    r.w.ds = r.w.es = dataSegment();
+    r.w.flags = 0;
+}
+
+void dosCall(union REGPACK& r) { intr(0x21, &r); }
+
+void videoCall(union REGPACK& r) { intr(0x10, &r); }
+
+// --- Console --------------------------------------------------------------
+
+uint8_t consoleReady;
+uint8_t videoPage;
+uint8_t screenColumns = 80;
+// Light grey on black, the colour DOS leaves the screen in.
+uint8_t attribute = 0x07;
+
+void prepareConsole() {
+    if (consoleReady) return;
+    union REGPACK r;
+    clearRegisters(r);
+    r.h.ah = 0x0F;
+    videoCall(r);
+    screenColumns = r.h.ah != 0 ? r.h.ah : 80;
+    videoPage = r.h.bh;
+    consoleReady = 1;
+}
+
+void teletype(uint8_t ch) {
+    union REGPACK r;
+    clearRegisters(r);
+    r.h.ah = 0x0E;
+    r.h.al = ch;
+    r.h.bh = videoPage;
+    videoCall(r);
+}
+
+// Character and attribute at the cursor, CX times; the cursor stays.
+void writeCells(uint8_t ch, uint16_t count) {
+    union REGPACK r;
+    clearRegisters(r);
+    r.h.ah = 0x09;
+    r.h.al = ch;
+    r.h.bh = videoPage;
+    r.h.bl = attribute;
+    r.w.cx = count;
+    videoCall(r);
+}
+
+uint8_t cursorColumn(uint8_t& row) {
+    union REGPACK r;
+    clearRegisters(r);
+    r.h.ah = 0x03;
+    r.h.bh = videoPage;
+    videoCall(r);
+    row = r.h.dh;
+    return r.h.dl;
+}
+
+// One cell on: the teletype would act on bell, backspace and line feed
+// instead of moving, so those glyphs move the cursor themselves.
+void stepCursor() {
+    uint8_t row = 0;
+    uint8_t column = cursorColumn(row);
+    if (column + 1 < screenColumns) {
+        union REGPACK r;
+        clearRegisters(r);
+        r.h.ah = 0x02;
+        r.h.bh = videoPage;
+        r.h.dh = row;
+        r.h.dl = static_cast<uint8_t>(column + 1);
+        videoCall(r);
+        return;
+    }
+    teletype(0x0D);
+    teletype(0x0A);
+}
+
+// A byte of the text as the PC shows it: carriage return moves to column
+// 1, every other byte is its glyph in the current colour.
+void putByte(uint8_t ch) {
+    if (ch == 0x0D) {
+        teletype(0x0D);
+        return;
+    }
+    writeCells(ch, 1);
+    if (ch == 0x07 || ch == 0x08 || ch == 0x0A)
+        stepCursor();
+    else
+        teletype(ch);
+}
+
+void newLine() {
+    teletype(0x0D);
+    teletype(0x0A);
+}
+
+// --- Keys -----------------------------------------------------------------
+
+uint8_t inputKnown;
+uint8_t inputIsKeyboard;
+uint8_t inputEnded;
+
+// Redirected input (a file, NUL) ends; the keyboard never does.
+bool inputFromKeyboard() {
+    if (inputKnown) return inputIsKeyboard != 0;
+    union REGPACK r;
+    clearRegisters(r);
+    r.w.ax = 0x4400;  // IOCTL: device information of handle 0
+    r.w.bx = 0;
+    dosCall(r);
+    // A character device that is the console input.
+    inputIsKeyboard = (r.w.flags & INTR_CF) == 0 && (r.w.dx & 0x80) != 0 && (r.w.dx & 0x01) != 0 ? 1 : 0;
+    inputKnown = 1;
+    return inputIsKeyboard != 0;
+}
+
+uint8_t readKeyByte() {
+    union REGPACK r;
+    clearRegisters(r);
+    r.h.ah = 0x08;
+    dosCall(r);
+    return r.h.al;
+}
+
+// --- Report file ----------------------------------------------------------
+
+const char reportName[] = "HDCPROBE.TXT";
+uint16_t reportHandle;
+uint8_t reportOpen;
+
+// The critical-error handler's finding: 0 none, else the DOS code + 1.
+volatile uint8_t criticalError;
+typedef void(__interrupt __far* InterruptHandler)();
+InterruptHandler previousCriticalHandler;
+uint8_t criticalHandlerInstalled;
+
+// Fail the DOS call instead of asking Abort, Retry, Fail: the run then
+// ends with its own one-line report. DOS 3.1 and later only.
+void __interrupt __far onCriticalError(union INTPACK r) {
+    criticalError = static_cast<uint8_t>((r.w.di & 0xFF) + 1);
+    r.h.al = 3;
+}
+
+void installCriticalHandler() {
+    if (criticalHandlerInstalled) return;
+    if (_osmajor < 3 || (_osmajor == 3 && _osminor < 10)) return;
+    previousCriticalHandler = _dos_getvect(0x24);
+    _dos_setvect(0x24, (InterruptHandler)onCriticalError);
+    criticalHandlerInstalled = 1;
+}
+
+const char* criticalReason(uint8_t code) {
+    switch (code) {
+        case 0x00: return "write-protected disk";
+        case 0x02: return "drive not ready";
+        case 0x0A: return "write fault";
+        default: return "disk error";
+    }
+}
+
+const char* dosErrorReason(uint16_t error) {
+    if (criticalError != 0) return criticalReason(static_cast<uint8_t>(criticalError - 1));
+    switch (error) {
+        case 0x02: return "no such file";
+        case 0x03: return "no such directory";
+        case 0x04: return "too many open files";
+        case 0x05: return "access denied";
+        case 0x06: return "invalid handle";
+        case 0x13: return "write-protected disk";
+        case 0x15: return "drive not ready";
+        case 0x1D: return "write fault";
+        default: return "DOS error";
+    }
+}
+
+void writeHandle(uint16_t handle, const char* bytes, uint16_t count) {
+    union REGPACK r;
+    clearRegisters(r);
+    r.h.ah = 0x40;
+    r.w.bx = handle;
+    r.w.cx = count;
+    r.w.dx = FP_OFF(bytes);
+    dosCall(r);
+}
+
+void appendText(char* line, uint16_t& length, const char* s) {
+    while (*s != 0 && length < 120) line[length++] = *s++;
+}
+
+// The run ends here: one line on standard error, what was written stays.
+void failReport(const char* verb, const char* reason) {
+    if (reportOpen) {
+        union REGPACK r;
+        clearRegisters(r);
+        r.h.ah = 0x3E;
+        r.w.bx = reportHandle;
+        dosCall(r);
+        reportOpen = 0;
+    }
+    // Standard error shares the screen: start it on a line of its own.
+    uint8_t row = 0;
+    prepareConsole();
+    if (cursorColumn(row) != 0) newLine();
+    char line[128];
+    uint16_t length = 0;
+    appendText(line, length, "HDCPROBE: cannot ");
+    appendText(line, length, verb);
+    appendText(line, length, " ");
+    appendText(line, length, reportName);
+    appendText(line, length, ": ");
+    appendText(line, length, reason);
+    line[length++] = '\r';
+    line[length++] = '\n';
+    writeHandle(2, line, length);
+    dosFinish();
+    exit(1);
+}
+
+void reportWrite(const char* bytes, uint16_t count) {
+    if (!reportOpen || count == 0) return;
+    criticalError = 0;
+    union REGPACK r;
+    clearRegisters(r);
+    r.h.ah = 0x40;
+    r.w.bx = reportHandle;
+    r.w.cx = count;
+    r.w.dx = FP_OFF(bytes);
+    dosCall(r);
+    if (r.w.flags & INTR_CF) failReport("write", dosErrorReason(r.w.ax));
+    if (r.w.ax < count) failReport("write", "disk full");
+}
+
+// --- Command tail ---------------------------------------------------------
+
+// The tail in the PSP: a length byte at 80h, the characters from 81h, a
+// carriage return after them.
+uint8_t tailByte(uint8_t index) { return readMemByte(_psp, static_cast<uint16_t>(0x81 + index)); }
+
+uint8_t tailLength() {
+    uint8_t n = readMemByte(_psp, 0x80);
+    if (n > 127) n = 127;
+    for (uint8_t i = 0; i < n; ++i)
+        if (tailByte(i) == 0x0D) return i;
+    return n;
+}
+
+}  // namespace
+
+// --- Memory and processor -------------------------------------------------
+
+uint8_t readMemByte(uint16_t segment, uint16_t offset) {
+    return *static_cast<volatile uint8_t __far*>(MK_FP(segment, offset));
+}
+
+uint16_t readMemWord(uint16_t segment, uint16_t offset) {
+    // The second byte wraps within the segment, as on an 8088.
+    uint16_t lo = readMemByte(segment, offset);
+    uint16_t hi = readMemByte(segment, static_cast<uint16_t>(offset + 1));
+    return static_cast<uint16_t>(lo | (hi << 8));
+}
+
+void dataAddress(void* object, uint16_t size, uint16_t& segment, uint16_t& offset) {
+    (void)size;
+    void __far* p = object;
+    segment = FP_SEG(p);
+    offset = FP_OFF(p);
+}
+
+extern "C" uint16_t flagsPushed();
+#pragma aux flagsPushed = "pushf" "pop ax" value[ax] modify exact[ax];
+
+extern "C" void flagsPopped(uint16_t value);
+#pragma aux flagsPopped = "push ax" "popf" parm[ax] modify exact[];
+
+uint16_t readFlags() { return flagsPushed(); }
+
+void writeFlags(uint16_t value) { flagsPopped(value); }
+
+void callInterrupt(uint8_t interruptNumber, RegisterBlock& registers) {
+    union REGPACK r;
+    r.w.ax = registers.ax.x;
+    r.w.bx = registers.bx.x;
+    r.w.cx = registers.cx.x;
+    r.w.dx = registers.dx.x;
+    r.w.bp = registers.bp;
+    r.w.si = registers.si;
+    r.w.di = registers.di;
+    r.w.ds = registers.ds;
+    r.w.es = registers.es;
+    r.w.flags = 0;
+    intr(interruptNumber, &r);
+    registers.ax.x = r.w.ax;
+    registers.bx.x = r.w.bx;
+    registers.cx.x = r.w.cx;
+    registers.dx.x = r.w.dx;
+    registers.bp = r.w.bp;
+    registers.si = r.w.si;
+    registers.di = r.w.di;
+    registers.ds = r.w.ds;
+    registers.es = r.w.es;
+    registers.flags = static_cast<uint16_t>(r.w.flags);
+}
+
+// --- Console --------------------------------------------------------------
+
+void consoleWrite(const Text& text) {
+    prepareConsole();
+    for (int i = 0; i < text.length; ++i) putByte(static_cast<uint8_t>(text.chars[i]));
+}
+
+void consoleWriteLn(const Text& text) {
+    consoleWrite(text);
+    newLine();
+}
+
+void setTextColor(uint8_t color) { attribute = static_cast<uint8_t>((attribute & 0xF0) | (color & 0x0F)); }
+
+void clearToEndOfLine() {
+    prepareConsole();
+    uint8_t row = 0;
+    uint8_t column = cursorColumn(row);
+    if (column < screenColumns) writeCells(' ', static_cast<uint16_t>(screenColumns - column));
+}
+
+// --- Keys -----------------------------------------------------------------
+
+bool keyWaiting() {
+    if (inputEnded) return true;
+    union REGPACK r;
+    clearRegisters(r);
+    r.h.ah = 0x0B;
+    dosCall(r);
+    if (r.h.al != 0) return true;
+    // At the end of redirected input every wait returns at once.
+    if (!inputFromKeyboard()) {
+        inputEnded = 1;
+        return true;
+    }
+    return false;
+}
+
+char takeKey() {
+    if (inputEnded) return 0;
+    uint8_t key = readKeyByte();
+    // An extended key comes as 00h and its scan code: one key press.
+    if (key == 0 && inputFromKeyboard()) readKeyByte();
+    return static_cast<char>(key);
+}
+
+// --- Timer and clock ------------------------------------------------------
+
+// The BIOS tick count at 0040:006Ch, 18.2065 ticks a second. Only its low
+// word is watched: one instruction reads it, so a tick cannot tear it, and
+// it changes at every tick, also at the wrap to 0 at midnight. INT 1Ah is
+// not used, so DOS still sees the midnight flag and moves its date on.
+void delayMs(uint16_t milliseconds) {
+    if (milliseconds == 0) return;
+    // Whole ticks that cover the time (a tick is 54.9254 ms), plus one for
+    // the part of a tick already gone when the wait starts.
+    uint32_t ticks = (static_cast<uint32_t>(milliseconds) * 10000UL + 549253UL) / 549254UL + 1;
+    volatile uint16_t __far* tickLow = static_cast<volatile uint16_t __far*>(MK_FP(0x0040, 0x006C));
+    _enable();
+    uint16_t last = *tickLow;
+    while (ticks > 0) {
+        uint16_t now = *tickLow;
+        if (now == last) continue;
+        last = now;
+        --ticks;
+    }
+}
+
+void getLocalDate(uint16_t& year, uint8_t& month, uint8_t& day) {
+    union REGPACK r;
+    clearRegisters(r);
+    r.h.ah = 0x2A;
+    dosCall(r);
+    year = r.w.cx;
+    month = r.h.dh;
+    day = r.h.dl;
+}
+
+void getLocalTime(uint8_t& hour, uint8_t& minute, uint8_t& second) {
+    union REGPACK r;
+    clearRegisters(r);
+    r.h.ah = 0x2C;
+    dosCall(r);
+    hour = r.h.ch;
+    minute = r.h.cl;
+    second = r.h.dh;
+}
+
+// --- Command tail ---------------------------------------------------------
+
+int16_t argumentCount() {
+    uint8_t n = tailLength();
+    int16_t words = 0;
+    bool inWord = false;
+    for (uint8_t i = 0; i < n; ++i) {
+        bool blank = tailByte(i) <= 0x20;
+        if (!blank && !inWord) ++words;
+        inWord = !blank;
+    }
+    return words;
+}
+
+Text argumentText(int16_t index) {
+    Text word;
+    uint8_t n = tailLength();
+    int16_t words = 0;
+    bool inWord = false;
+    for (uint8_t i = 0; i < n; ++i) {
+        uint8_t b = tailByte(i);
+        bool blank = b <= 0x20;
+        if (!blank && !inWord) ++words;
+        inWord = !blank;
+        if (!blank && words == index) word.append(static_cast<char>(b));
+    }
+    return word;
+}
+
+// --- Report file ----------------------------------------------------------
+
+void reportFileCreate() {
+    installCriticalHandler();
+    criticalError = 0;
+    union REGPACK r;
+    clearRegisters(r);
+    r.h.ah = 0x3C;
+    r.w.cx = 0;  // a plain file
+    r.w.dx = FP_OFF(reportName);
+    dosCall(r);
+    if (r.w.flags & INTR_CF) failReport("create", dosErrorReason(r.w.ax));
+    reportHandle = r.w.ax;
+    reportOpen = 1;
+}
+
+void reportFileWrite(const Text& text) { reportWrite(text.chars, text.length); }
+
+void reportFileWriteLn(const Text& text) {
+    char line[257];
+    for (int i = 0; i < text.length; ++i) line[i] = text.chars[i];
+    line[text.length] = '\r';
+    line[text.length + 1] = '\n';
+    reportWrite(line, static_cast<uint16_t>(text.length + 2));
+}
+
+void reportFileClose() {
+    if (!reportOpen) return;
+    criticalError = 0;
+    union REGPACK r;
+    clearRegisters(r);
+    r.h.ah = 0x3E;
+    r.w.bx = reportHandle;
+    dosCall(r);
+    reportOpen = 0;
+    if (r.w.flags & INTR_CF) failReport("close", dosErrorReason(r.w.ax));
+}
+
+// --- End of the program ---------------------------------------------------
+
+void dosFinish() {
+    attribute = 0x07;
+    if (criticalHandlerInstalled) {
+        _dos_setvect(0x24, previousCriticalHandler);
+        criticalHandlerInstalled = 0;
+    }
+}

@@ -1,0 +1,55 @@
+#!/bin/sh
+# Builds HDCPROBE.EXE, the probe for DOS, into build-dos/ with Open Watcom
+# v2: the installation named by $WATCOM when it is set, else the archive in
+# ../shared/toolchains/ beside the repository, unpacked once into
+# ${XDG_CACHE_HOME:-$HOME/.cache}/hdcprobe/open-watcom.
+# Exit status: 0 built, 3 no toolchain (the DOS build is skipped), else a
+# failed build or check.
+set -e
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+find_watcom() {
+  if [ -n "$WATCOM" ]; then
+    if [ -x "$WATCOM/binl64/wpp" ]; then return 0; fi
+    echo "WATCOM=$WATCOM holds no binl64/wpp: not an Open Watcom v2 installation for Linux" >&2
+    return 1
+  fi
+  cache=${XDG_CACHE_HOME:-$HOME/.cache}/hdcprobe/open-watcom
+  if [ -x "$cache/binl64/wpp" ]; then
+    WATCOM=$cache
+    return 0
+  fi
+  archive=$(ls "$root"/../shared/toolchains/open-watcom-*.tar.xz 2>/dev/null | head -1)
+  [ -n "$archive" ] || return 1
+  echo "unpacking $(basename "$archive") into $(dirname "$cache")"
+  mkdir -p "$(dirname "$cache")"
+  # Unpacked aside and moved in whole, so a run beside this one never
+  # sees half a toolchain.
+  tmp=$(mktemp -d "$(dirname "$cache")/unpack-XXXXXX")
+  tar -C "$tmp" -xJf "$archive"
+  if [ ! -x "$cache/binl64/wpp" ]; then
+    rm -rf "$cache"
+    mv "$tmp/open-watcom" "$cache" || true
+  fi
+  rm -rf "$tmp"
+  WATCOM=$cache
+  [ -x "$WATCOM/binl64/wpp" ]
+}
+
+if ! find_watcom; then
+  echo "Open Watcom v2 not found: set WATCOM to an installation of it (with binl64/wpp)," >&2
+  echo "or put open-watcom-2.0-linux-x64-dos16.tar.xz in ../shared/toolchains/; skipping the DOS build." >&2
+  exit 3
+fi
+export WATCOM
+export PATH="$WATCOM/binl64:$PATH" INCLUDE="$WATCOM/h"
+
+# A build folder made with another toolchain is started afresh.
+if [ -f build-dos/CMakeCache.txt ] && ! grep -qF "=$WATCOM/binl64/wcl" build-dos/CMakeCache.txt; then
+  rm -rf build-dos
+fi
+cmake -S dos -B build-dos -G Ninja -DCMAKE_SYSTEM_NAME=DOS -DCMAKE_SYSTEM_PROCESSOR=I86 \
+  -DCMAKE_CXX_COMPILER=wcl -DCMAKE_BUILD_TYPE=Release >/dev/null
+# The Watcom rules record no header dependencies: build from clean.
+cmake --build build-dos --clean-first
