@@ -107,7 +107,7 @@ std::optional<sim::MachineConfig> machineFor(const HostOptions& options, std::st
         if (!config) return std::nullopt;
     }
     if (options.biosFile) {
-        auto image = readImageFile("--bios", *options.biosFile, sim::kBiosMaxSize, error);
+        auto image = readImageFile("--bios", *options.biosFile, sim::kBiosImageMaxSize, error);
         if (!image) return std::nullopt;
         config->bios = *image;
     }
@@ -120,6 +120,15 @@ std::optional<sim::MachineConfig> machineFor(const HostOptions& options, std::st
             if (!image) return std::nullopt;
             config->optionRom = *image;
         }
+    }
+    // A BIOS over 64 KB reaches down into the option ROM space.
+    const uint32_t biosStart = sim::kMemorySize - static_cast<uint32_t>(config->bios.size());
+    if (sim::kOptionRomBase + config->optionRom.size() > biosStart && !config->optionRom.empty()) {
+        char where[80];
+        std::snprintf(where, sizeof where, "the BIOS starts at %05Xh, inside the option ROM at C8000h-%05Xh",
+                      biosStart, static_cast<unsigned>(sim::kOptionRomBase + config->optionRom.size() - 1));
+        error = std::string("--bios and --option-rom overlap: ") + where;
+        return std::nullopt;
     }
     if (options.cpu) config->cpu = *options.cpu;
     if (options.int0d) {
@@ -177,17 +186,31 @@ int hostMain(int argc, char** argv) {
         }
         StandardOutput standardOutput;
         std::ostream out(&standardOutput);
-        return standardOutput.finish(identifyFiles(options.dosSwitches, out, std::cerr));
+        return standardOutput.finish(identifyFiles(options.dosSwitches, options.json, out, std::cerr));
     }
     if (options.listMachines) {
         std::string text =
-            "Built-in machines. Their ROM images are stand-ins made by the program: they carry\n"
-            "the CRC-32, model byte, date and texts of the ROM they stand for, not its code.\n\n";
+            "Built-in machines. Their ROM images are stand-ins made by the program: they\n"
+            "carry the CRC-32, model byte, date and texts of the ROM they stand for, not its\n"
+            "code.\n\n";
         auto machines = sim::builtinMachines();
         size_t width = 0;
         for (const auto& m : machines) width = std::max(width, m.name.size());
-        for (const auto& m : machines)
-            text += "  " + m.name + std::string(width - m.name.size() + 2, ' ') + m.description + "\n";
+        // Descriptions wrap within 80 columns, under their first line.
+        const size_t column = width + 4, room = column < 60 ? 80 - column : 20;
+        for (const auto& m : machines) {
+            std::string line = "  " + m.name + std::string(width - m.name.size() + 2, ' ');
+            std::string rest = m.description;
+            while (rest.size() > room) {
+                size_t cut = rest.rfind(' ', room);
+                if (cut == std::string::npos || cut == 0) cut = room;
+                text += line + rest.substr(0, cut) + "\n";
+                rest = rest.substr(cut);
+                rest.erase(0, rest.find_first_not_of(' '));
+                line = std::string(column, ' ');
+            }
+            text += line + rest + "\n";
+        }
         // A profile's name and description are for this list.
         if (!sim::builtinMachine(options.machine)) {
             auto profile = machineFor(options, error);

@@ -1,33 +1,187 @@
 #include "app/identify.h"
 
-#include <iostream>
+#include <minizip/unzip.h>
+#include <sha1.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 
 #include "controller/controllerCatalogue.h"
 #include "controller/xtide.h"
 #include "measure/checksum.h"
 #include "measure/crc32.h"
-#include "motherboard/biosCheck.h"
 #include "motherboard/biosCatalogue.h"
+#include "motherboard/biosCheck.h"
 #include "motherboard/genericBios.h"
 #include "run/driver.h"
 #include "run/format.h"
-#include "sim/images.h"
+#include "sim/cp437.h"
 #include "sim/memory.h"
 #include "sim/pc.h"
+#include "sim/standin.h"
 
 namespace app {
 
 namespace {
 
+namespace fs = std::filesystem;
+
+constexpr size_t kWidth = 80;
+constexpr size_t kValueColumn = 26;  // "  " + a 22-column label + "= "
+constexpr size_t kFlashBiosSize = 0x10000;
+constexpr size_t kOptionRomSpace = sim::kOptionRomLimit - sim::kOptionRomBase;
+
 std::string str(const Text& t) { return std::string(t.chars, t.length); }
 
-// The identity's lines under a label, the later ones aligned below the first.
-void identityLines(std::ostream& out, const std::string& label, const RomIdentity& id) {
-    const std::string pad(label.size(), ' ');
-    out << label << str(id.line1) << "\n";
-    for (const Text& line : {Text(id.line2), Text(id.line3), Text(id.line4)})
-        if (line.length != 0) out << pad << str(line) << "\n";
+// ROM bytes as the PC's screen shows them: code page 437 glyphs in UTF-8.
+std::string cp437(const std::string& bytes) {
+    std::string out;
+    for (char c : bytes) {
+        auto b = static_cast<uint8_t>(c);
+        if (b < 0x20)
+            out += sim::kCp437Low[b];
+        else if (b >= 0x7F)
+            out += sim::kCp437High[b - 0x7F];
+        else
+            out += c;
+    }
+    return out;
+}
+
+// Columns of a UTF-8 text: one per character.
+size_t columns(const std::string& s) {
+    size_t n = 0;
+    for (char c : s)
+        if ((static_cast<uint8_t>(c) & 0xC0) != 0x80) ++n;
+    return n;
+}
+
+// The first bytes of s that fill at most n columns.
+size_t prefixBytes(const std::string& s, size_t n) {
+    size_t cols = 0, i = 0;
+    while (i < s.size()) {
+        size_t j = i + 1;
+        while (j < s.size() && (static_cast<uint8_t>(s[j]) & 0xC0) == 0x80) ++j;
+        if (cols + 1 > n) break;
+        ++cols;
+        i = j;
+    }
+    return i;
+}
+
+// A text cut into lines of at most width columns, at blanks (or at a
+// break character) where it can be, else hard.
+std::vector<std::string> wrap(const std::string& text, size_t width, char breakAfter = ' ') {
+    std::vector<std::string> lines;
+    std::string rest = text;
+    while (columns(rest) > width) {
+        size_t fit = prefixBytes(rest, width);
+        size_t cut = rest.rfind(breakAfter, fit > 0 ? fit - 1 : 0);
+        if (cut == std::string::npos || cut == 0)
+            cut = fit;
+        else if (breakAfter != ' ')
+            ++cut;  // the break character stays at the end of its line
+        std::string line = rest.substr(0, cut);
+        size_t from = cut;
+        if (breakAfter == ' ')
+            while (from < rest.size() && rest[from] == ' ') ++from;
+        lines.push_back(line);
+        rest = rest.substr(from);
+    }
+    lines.push_back(rest);
+    return lines;
+}
+
+std::string hex(uint32_t value, int digits) {
+    char buf[9];
+    std::snprintf(buf, sizeof buf, "%0*X", digits, value);
+    return buf;
+}
+
+// "8 KB", "0.5 KB" or "3 bytes": what a count of bytes covers.
+std::string coverText(size_t n) {
+    if (n != 0 && n % 512 == 0 && n / 512 <= 255) return str(romSizeText(static_cast<uint8_t>(n / 512)));
+    return std::to_string(n) + (n == 1 ? " byte" : " bytes");
+}
+
+std::string kbText(size_t n) {
+    if (n % 1024 == 0) return std::to_string(n / 1024) + " KB";
+    return coverText(n);
+}
+
+std::string aOrAn(const std::string& next) { return (next[0] == '8' ? "an " : "a ") + next; }
+
+bool isPowerOfTwo(size_t n) { return n != 0 && (n & (n - 1)) == 0; }
+
+std::string sha1Of(const uint8_t* bytes, size_t n) {
+    SHA1_CTX ctx;
+    SHA1Init(&ctx);
+    SHA1Update(&ctx, bytes, n);
+    char digest[SHA1_DIGEST_STRING_LENGTH];
+    SHA1End(&ctx, digest);
+    return digest;
+}
+
+// What one image turned out to be.
+struct Found {
+    std::string name;  // as the text form heads its block
+    std::string path;
+    std::string member;
+    std::vector<std::string> parts;  // the even and odd chip of a pair
+    std::optional<size_t> offset;    // of an option ROM inside a flash image
+    std::string kind;                // empty for a file that could not be read
+    std::string kindLine;
+    size_t size = 0;                 // of the file, member or pair
+    size_t imageSize = 0;            // of what was identified
+    std::optional<size_t> declaredSize;
+    std::string checksum, crc32, fileCrc32, sha1;
+    std::vector<std::string> identity;  // UTF-8
+    std::string classText;
+    std::vector<std::string> notes;
+    std::string error;
+    bool identified = false;
+    bool looksLikeBios = false;
+    std::vector<std::string> lines;  // the text form's detail lines
+};
+
+// "  Label                 = value", with a long value wrapped beneath.
+void add(Found& f, const std::string& label, const std::string& value) {
+    std::string lead = "  " + label;
+    if (lead.size() + 2 >= kValueColumn)
+        lead += " ";
+    else
+        lead += std::string(kValueColumn - 2 - lead.size(), ' ');
+    lead += "= ";
+    std::vector<std::string> pieces = wrap(value, kWidth - std::max(lead.size(), kValueColumn));
+    f.lines.push_back(lead + pieces[0]);
+    for (size_t i = 1; i < pieces.size(); ++i) f.lines.push_back(std::string(kValueColumn, ' ') + pieces[i]);
+}
+
+// A further line of the value above.
+void more(Found& f, const std::string& value) {
+    for (const std::string& piece : wrap(value, kWidth - kValueColumn))
+        f.lines.push_back(std::string(kValueColumn, ' ') + piece);
+}
+
+void identityLines(Found& f, const std::string& label, const RomIdentity& id) {
+    bool first = true;
+    for (const Text& line : {Text(id.line1), Text(id.line2), Text(id.line3), Text(id.line4)}) {
+        if (line.length == 0) continue;
+        std::string text = cp437(str(line));
+        f.identity.push_back(text);
+        if (first)
+            add(f, label, text);
+        else
+            more(f, text);
+        first = false;
+    }
 }
 
 std::string sizeJudgement(uint8_t sizeByte) {
@@ -36,112 +190,534 @@ std::string sizeJudgement(uint8_t sizeByte) {
     if (sizeByte & 2) return "not a multiple of 2 KB: suspect a corrupt ROM";
     if (sizeByte > 64) return "too large for an XT-class hard disk controller";
     if (sizeByte < 8) return "small for an XT-class hard disk controller";
-    if (sizeByte > 16) return "large for an XT-class hard disk controller; CRC-32 over the first 8 KB";
+    if (sizeByte > 16) return "large for an XT-class hard disk controller";
     return "usual for an XT-class hard disk controller";
 }
 
-void identifyOptionRom(std::ostream& out, const std::string& path, const std::vector<uint8_t>& bytes) {
-    const uint8_t sizeByte = bytes.size() > 2 ? bytes[2] : 0xFF;
-    const uint32_t declared = sizeByte * 512u;
-    out << path << ": option ROM (55h AAh), " << bytes.size() << " bytes\n";
-    out << "  Declared size         = " << str(romSizeText(sizeByte)) << " (third byte is " << str(byteToHex(sizeByte))
-        << "): " << sizeJudgement(sizeByte) << "\n";
-    if (declared > bytes.size() && declared != 0)
-        out << "                          the file holds less; the rest reads FFh as an empty socket would\n";
-    if (declared != 0) {
-        Text sum = getCs32BitString(0xC800, static_cast<int32_t>(declared));
-        Text last2 = rightStr(sum, 2);
-        out << "  Checksum (8-bit)      = " << str(last2) << (last2 == "00" ? "  (good)" : "  (should be 00)") << "\n";
-    }
-    uint32_t crcCount = declared > 8192 ? 8192 : declared;
-    if (crcCount == 0) crcCount = static_cast<uint32_t>(bytes.size() < 8192 ? bytes.size() : 8192);
-    crcText = longToHex(static_cast<uint32_t>(getCrc32longInt(0xC800, static_cast<int32_t>(crcCount))), 8);
-    out << "  CRC32 of first " << str(romSizeText(static_cast<uint8_t>(crcCount / 512))) << "   = " << str(crcText)
-        << "\n";
-    RomIdentity id;
-    lookupControllerRom(id, crcText);
-    if (id.found) {
-        identityLines(out, "  CRC32 indicates       = ", id);
-        out << "  Class                 = " << str(id.classText) << "\n";
-        return;
-    }
-    Text title = getXtideTitle(0xC800);
-    if (title.length != 0) {
-        out << "  Identified as         = " << str(title) << "\n";
-        out << "                          " << str(getXtideVersion(0xC800)) << "\n";
-        out << "  Class                 = IDE\n";
-        return;
-    }
-    out << "  CRC32 indicates       = [CRC NOT IN MY DATABASE]\n";
+// The image alone in an otherwise empty machine, at its place, while fill
+// measures it.
+template <typename Fill>
+void onMachine(bool optionRom, const uint8_t* bytes, size_t n, Fill fill) {
+    sim::MachineConfig config;
+    (optionRom ? config.optionRom : config.bios).assign(bytes, bytes + n);
+    sim::Pc pc(config);
+    sim::install(&pc);
+    resetRunState();
+    fill();
+    sim::install(nullptr);
 }
 
-void identifyBios(std::ostream& out, const std::string& path, const std::vector<uint8_t>& bytes) {
-    out << path << ": motherboard BIOS, " << bytes.size() << " bytes, mapped to end at FFFFFh\n";
-    if (bytes.size() < 8192)
-        out << "  (smaller than 8 KB: the rest of FE000h-FFFFFh reads FFh as empty sockets would)\n";
-    uint8_t model = readMemByte(0xFFFF, 0x000E);
-    out << "  Model byte at FFFFE   = " << str(byteToHex(model)) << "        (" << str(modelByteText(model)) << ")\n";
-    out << "  Date at FFFF5         = " << str(memToString(0xFFFF, 0x0005, 8, 1)) << "\n";
-    out << "  Checksum of last 8 KB = " << str(getCs32BitString(0xFE00, 8192)) << "  (simple byte addition)\n";
-    crcText = longToHex(static_cast<uint32_t>(getCrc32longInt(0xFE00, 8192)), 8);
-    out << "  CRC32 of last 8 KB    = " << str(crcText) << "\n";
-    RomIdentity id;
-    lookupMotherboardBios(id, crcText);
-    const char* how = "  CRC32 indicates       = ";
-    if (!id.found) {
-        identifyGenericBios(id);
-        how = "  Identified as         = ";
-    }
-    if (!id.found) {
-        out << "  BIOS identified as    = [UNABLE TO IDENTIFY]\n";
-        return;
-    }
-    identityLines(out, how, id);
-    out << "  Class                 = " << str(id.classText) << (id.supportsExpansionRoms ? "" : ", does not scan for expansion ROMs")
-        << "\n";
+void optionRom(Found& f, const uint8_t* bytes, size_t n) {
+    onMachine(true, bytes, n, [&] {
+        const uint8_t sizeByte = readMemByte(0xC800, 2);
+        const size_t declared = sizeByte * 512u;
+        f.kind = "option ROM";
+        f.kindLine = "option ROM (55h AAh), " + std::to_string(n) + " bytes";
+        f.imageSize = n;
+        f.declaredSize = declared;
+        add(f, "Declared size", str(romSizeText(sizeByte)) + " (third byte is " + str(byteToHex(sizeByte)) + ")");
+        more(f, sizeJudgement(sizeByte));
+        if (declared > n) more(f, "more than the image holds; the rest reads FFh");
+        if (declared != 0) {
+            Text last2 = rightStr(getCs32BitString(0xC800, static_cast<int32_t>(declared)), 2);
+            f.checksum = str(last2);
+            add(f, "Checksum (8-bit)", f.checksum + (last2 == "00" ? "  (good)" : "  (should be 00)"));
+        }
+        // The declared size, at most 8 KB; without one, what the image holds.
+        size_t crcCount = declared > 8192 ? 8192 : declared;
+        if (crcCount == 0) crcCount = n < 8192 ? n : 8192;
+        crcText = longToHex(static_cast<uint32_t>(getCrc32longInt(0xC800, static_cast<int32_t>(crcCount))), 8);
+        f.crc32 = str(crcText);
+        add(f, "CRC32 of first " + coverText(crcCount), f.crc32);
+        RomIdentity id;
+        lookupControllerRom(id, crcText);
+        if (id.found) {
+            identityLines(f, "CRC32 indicates", id);
+            f.classText = str(id.classText);
+            f.identified = true;
+            add(f, "Class", f.classText);
+            return;
+        }
+        Text title = getXtideTitle(0xC800);
+        if (title.length != 0) {
+            f.identity = {cp437(str(title)), cp437(str(getXtideVersion(0xC800)))};
+            add(f, "Identified as", f.identity[0]);
+            more(f, f.identity[1]);
+            f.classText = "IDE";
+            f.identified = true;
+            add(f, "Class", f.classText);
+            return;
+        }
+        add(f, "CRC32 indicates", "[CRC NOT IN MY DATABASE]");
+    });
 }
+
+void bios(Found& f, const uint8_t* bytes, size_t n) {
+    onMachine(false, bytes, n, [&] {
+        f.kind = "motherboard BIOS";
+        f.kindLine = "motherboard BIOS, " + std::to_string(n) + " bytes, ends at FFFFFh";
+        f.imageSize = n;
+        if (n < 8192) f.notes.push_back("under 8 KB: the rest of FE000h-FFFFFh reads FFh");
+        uint8_t model = readMemByte(0xFFFF, 0x000E);
+        add(f, "Model byte at FFFFE", str(byteToHex(model)) + "        (" + str(modelByteText(model)) + ")");
+        add(f, "Date at FFFF5", cp437(str(memToString(0xFFFF, 0x0005, 8, 1))));
+        f.checksum = str(getCs32BitString(0xFE00, 8192));
+        add(f, "Checksum of last 8 KB", f.checksum + "  (simple byte addition)");
+        crcText = longToHex(static_cast<uint32_t>(getCrc32longInt(0xFE00, 8192)), 8);
+        f.crc32 = str(crcText);
+        add(f, "CRC32 of last 8 KB", f.crc32);
+        RomIdentity id;
+        lookupMotherboardBios(id, crcText);
+        const char* how = "CRC32 indicates";
+        if (!id.found) {
+            identifyGenericBios(id);
+            how = "Identified as";
+        }
+        // A reset vector that jumps (far, near or short) 16 bytes from the end.
+        const uint8_t reset = n >= 16 ? bytes[n - 16] : 0;
+        f.looksLikeBios = id.found || reset == 0xEA || reset == 0xE9 || reset == 0xEB;
+        if (!id.found) {
+            add(f, "BIOS identified as", "[UNABLE TO IDENTIFY]");
+            return;
+        }
+        f.identified = true;
+        identityLines(f, how, id);
+        f.classText = str(id.classText);
+        add(f, "Class", f.classText + (id.supportsExpansionRoms ? "" : ", does not scan for expansion ROMs"));
+    });
+}
+
+// A fresh result for the same file or member.
+Found sameFile(const Found& f, std::optional<size_t> offset) {
+    Found fresh;
+    fresh.name = f.name;
+    fresh.path = f.path;
+    fresh.member = f.member;
+    fresh.parts = f.parts;
+    fresh.offset = offset;
+    fresh.size = f.size;
+    fresh.fileCrc32 = f.fileCrc32;
+    fresh.sha1 = f.sha1;
+    return fresh;
+}
+
+void notARom(Found& f, size_t n) {
+    f = sameFile(f, f.offset);
+    f.kind = "not a ROM image";
+    f.kindLine = "not a ROM image";
+    f.imageSize = n;
+}
+
+// What a block of bytes is; a flash image gives its BIOS first, then each
+// option ROM found below it.
+std::vector<Found> classify(const Found& base, const uint8_t* bytes, size_t n) {
+    std::vector<Found> results;
+    Found f = base;
+    if (n > kFlashBiosSize && n <= kIdentifyMaxSize) {
+        bios(f, bytes + n - kFlashBiosSize, kFlashBiosSize);
+        if (f.looksLikeBios) {
+            f.kindLine = "motherboard BIOS, " + std::to_string(n) + " bytes, ends at FFFFFh";
+            f.imageSize = n;
+            f.notes.push_back("over 64 KB: its last 64 KB are at F0000h-FFFFFh");
+            results.push_back(f);
+            // Option ROMs begin on 2 KB boundaries, as the BIOS scans for them.
+            const size_t rest = n - kFlashBiosSize;
+            for (size_t at = 0; at < rest;) {
+                if (bytes[at] != 0x55 || bytes[at + 1] != 0xAA) {
+                    at += 2048;
+                    continue;
+                }
+                Found rom = sameFile(base, at);
+                size_t declared = bytes[at + 2] * 512u;
+                size_t length = std::min(std::max<size_t>(declared, 3), n - at);
+                optionRom(rom, bytes + at, length);
+                rom.kindLine = "option ROM (55h AAh) at offset " + hex(static_cast<uint32_t>(at), 5) + "h";
+                rom.notes.push_back("at " + hex(static_cast<uint32_t>(sim::kMemorySize - n + at), 5) +
+                                    "h when the image ends at FFFFFh");
+                results.push_back(rom);
+                at += std::max<size_t>((declared + 2047) / 2048 * 2048, 2048);
+            }
+            return results;
+        }
+        f = base;
+    }
+    if (n >= 2 && bytes[0] == 0x55 && bytes[1] == 0xAA && n <= kOptionRomSpace) {
+        optionRom(f, bytes, n);
+    } else if (n <= kFlashBiosSize) {
+        bios(f, bytes, n);
+        if (!f.looksLikeBios) notARom(f, n);
+    } else {
+        notARom(f, n);
+    }
+    results.push_back(f);
+    return results;
+}
+
+bool allBytes(const uint8_t* p, size_t n, uint8_t value) {
+    for (size_t i = 0; i < n; ++i)
+        if (p[i] != value) return false;
+    return true;
+}
+
+// The part of a dump that holds the chip: the block that a chip read as a
+// larger part repeats, or the lower part when the rest is empty (a smaller
+// chip in a larger socket). Never below the size an option ROM declares.
+size_t chipSize(const uint8_t* bytes, size_t n, std::vector<std::string>& notes) {
+    size_t minimum = 2048;
+    if (n >= 3 && bytes[0] == 0x55 && bytes[1] == 0xAA)
+        while (minimum < bytes[2] * 512u) minimum *= 2;
+    if (!isPowerOfTwo(n) || n <= minimum) return n;
+    size_t block = n;
+    for (;;) {
+        size_t period = 0;
+        for (size_t p = minimum; p < block && period == 0; p *= 2) {
+            bool repeats = true;
+            for (size_t i = p; i < block && repeats; i += p) repeats = std::memcmp(bytes, bytes + i, p) == 0;
+            if (repeats) period = p;
+        }
+        if (period != 0) {
+            notes.push_back(std::to_string(block / period) + " copies of " + aOrAn(kbText(period)) + " image");
+            block = period;
+            continue;
+        }
+        size_t half = block / 2;
+        if (half < minimum) break;
+        const bool ff = allBytes(bytes + half, half, 0xFF), zero = !ff && allBytes(bytes + half, half, 0x00);
+        if (!ff && !zero) break;
+        size_t lower = half;
+        while (lower / 2 >= minimum && allBytes(bytes + lower / 2, lower / 2, ff ? 0xFF : 0x00)) lower /= 2;
+        notes.push_back("upper " + kbText(block - lower) + " all " + (ff ? "FFh" : "00h") +
+                        " (a smaller chip in a larger socket): identified by its first " + kbText(lower));
+        block = lower;
+    }
+    return block;
+}
+
+std::vector<Found> identifyBytes(Found base, const std::vector<uint8_t>& bytes) {
+    base.size = bytes.size();
+    base.fileCrc32 = hex(sim::crc32Of(bytes.data(), bytes.size()), 8);
+    base.sha1 = sha1Of(bytes.data(), bytes.size());
+    std::vector<std::string> notes = base.notes;
+    base.notes.clear();
+    size_t chip = chipSize(bytes.data(), bytes.size(), notes);
+    std::vector<Found> results = classify(base, bytes.data(), chip);
+    if (chip != bytes.size() && results[0].kind == "not a ROM image") {
+        // What was left is no ROM either: say so of the whole file.
+        results = classify(base, bytes.data(), bytes.size());
+        notes.resize(base.parts.empty() ? 0 : 1);  // the pair's note stays
+    }
+    results[0].notes.insert(results[0].notes.begin(), notes.begin(), notes.end());
+    return results;
+}
+
+std::vector<std::string> nameLines(const std::string& name) {
+    // A long path breaks after a "/", its further lines indented.
+    std::vector<std::string> lines = wrap(name, kWidth, '/');
+    if (lines.size() > 1) {
+        std::vector<std::string> rest = wrap(name.substr(lines[0].size()), kWidth - 2, '/');
+        lines.resize(1);
+        for (const std::string& l : rest) lines.push_back("  " + l);
+    }
+    return lines;
+}
+
+std::string textBlock(const Found& f) {
+    std::string out;
+    std::string name = f.name;
+    if (f.offset) name += " at offset " + hex(static_cast<uint32_t>(*f.offset), 5) + "h";
+    for (const std::string& l : nameLines(name)) out += l + "\n";
+    Found head;
+    if (!f.offset) {
+        add(head, "File", std::to_string(f.size) + " bytes, CRC32 " + f.fileCrc32);
+        add(head, "File SHA-1", f.sha1);
+    }
+    add(head, "Kind", f.kindLine);
+    for (const std::string& note : f.notes) add(head, "Note", note);
+    for (const std::string& l : head.lines) out += l + "\n";
+    for (const std::string& l : f.lines) out += l + "\n";
+    return out;
+}
+
+nlohmann::ordered_json jsonOf(const Found& f) {
+    auto orNull = [](const std::string& s) { return s.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(s); };
+    nlohmann::ordered_json j;
+    j["path"] = f.path;
+    j["member"] = orNull(f.member);
+    j["parts"] = f.parts.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(f.parts);
+    j["offset"] = f.offset ? nlohmann::ordered_json(*f.offset) : nlohmann::ordered_json();
+    j["kind"] = orNull(f.kind);
+    j["size"] = f.error.empty() ? nlohmann::ordered_json(f.size) : nlohmann::ordered_json();
+    j["image_size"] = f.error.empty() ? nlohmann::ordered_json(f.imageSize) : nlohmann::ordered_json();
+    j["declared_size"] = f.declaredSize ? nlohmann::ordered_json(*f.declaredSize) : nlohmann::ordered_json();
+    j["checksum"] = orNull(f.checksum);
+    j["crc32"] = orNull(f.crc32);
+    j["file_crc32"] = f.offset ? nlohmann::ordered_json() : orNull(f.fileCrc32);
+    j["sha1"] = f.offset ? nlohmann::ordered_json() : orNull(f.sha1);
+    j["identity"] = f.identity;
+    j["class"] = orNull(f.classText);
+    j["identified"] = f.identified;
+    j["notes"] = f.notes;
+    j["error"] = orNull(f.error);
+    return j;
+}
+
+// Walks the names given, identifying what it finds, and keeps the counts
+// that the exit status comes from.
+class Identifier {
+public:
+    Identifier(bool json, std::ostream& out, std::ostream& err) : json_(json), out_(out), err_(err) {}
+
+    void name(const std::string& arg) {
+        struct stat st {};
+        if (stat(arg.c_str(), &st) != 0) {
+            int e = errno;
+            if (arg.find('+') != std::string::npos && e == ENOENT) {
+                pair(arg);
+                return;
+            }
+            Found f = named(arg);
+            fail(f, std::string("cannot open: ") + std::strerror(e), false);
+            return;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            std::error_code ec;
+            fs::path root = fs::canonical(arg, ec);
+            folder(arg, ec ? fs::path(arg) : root);
+        } else if (S_ISREG(st.st_mode)) {
+            file(arg);
+        } else {
+            Found f = named(arg);
+            fail(f, "not a regular file, a folder or a ZIP archive", true);
+        }
+    }
+
+    int finish() {
+        if (json_) out_ << nlohmann::ordered_json(documents_).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
+                        << "\n";
+        if (found_ == 0) {
+            if (unidentified_ == 0) err_ << "hdcprobe: --identify: no file found\n";
+            return kIdentifyNoFiles;
+        }
+        if (unidentified_ == 0 && nonRoms_ == 0) return kIdentifyAll;
+        if (identified_ == 0) return kIdentifyNone;
+        if (unidentified_ == 0) return kIdentifyAllRoms;
+        return kIdentifySome;
+    }
+
+private:
+    static Found named(const std::string& path, const std::string& member = "") {
+        Found f;
+        f.path = path;
+        f.member = member;
+        f.name = member.empty() ? path : path + ":" + member;
+        return f;
+    }
+
+    void fail(Found& f, const std::string& reason, bool found) {
+        err_ << "hdcprobe: " << f.name << ": " << reason << "\n";
+        f.error = reason;
+        if (found) ++found_;
+        ++unidentified_;
+        if (json_) documents_.push_back(jsonOf(f));
+    }
+
+    void report(const Found& base, const std::vector<uint8_t>& bytes) {
+        ++found_;
+        for (const Found& f : identifyBytes(base, bytes)) {
+            if (f.kind == "not a ROM image")
+                ++nonRoms_;
+            else if (f.identified)
+                ++identified_;
+            else
+                ++unidentified_;
+            if (json_) {
+                documents_.push_back(jsonOf(f));
+                continue;
+            }
+            if (blocks_++ != 0) out_ << "\n";
+            out_ << textBlock(f);
+        }
+    }
+
+    // Up to limit bytes and one more, so that a larger file is told apart.
+    static bool readFile(const std::string& path, size_t limit, std::vector<uint8_t>& bytes, std::string& reason) {
+        errno = 0;
+        std::ifstream in(path, std::ios::binary);
+        if (!in) {
+            reason = std::string("cannot open: ") + (errno ? std::strerror(errno) : "unknown error");
+            return false;
+        }
+        bytes.clear();
+        char buf[65536];
+        while (bytes.size() <= limit && (in.read(buf, sizeof buf) || in.gcount() > 0))
+            bytes.insert(bytes.end(), buf, buf + in.gcount());
+        if (in.bad()) {
+            reason = std::string("cannot read: ") + (errno ? std::strerror(errno) : "unknown error");
+            return false;
+        }
+        return true;
+    }
+
+    static bool isZip(const std::vector<uint8_t>& b) {
+        return b.size() >= 4 && b[0] == 'P' && b[1] == 'K' && ((b[2] == 3 && b[3] == 4) || (b[2] == 5 && b[3] == 6));
+    }
+
+    static std::string tooLarge(const char* after = "") {
+        return std::string("too large for a ROM image: over 1 MB") + after;
+    }
+
+    void file(const std::string& path) {
+        Found f = named(path);
+        std::vector<uint8_t> head;
+        std::string reason;
+        if (!readFile(path, 3, head, reason)) return fail(f, reason, true);
+        if (isZip(head)) return archive(path);
+        std::vector<uint8_t> bytes;
+        if (!readFile(path, kIdentifyMaxSize, bytes, reason)) return fail(f, reason, true);
+        if (bytes.empty()) return fail(f, "the file is empty", true);
+        if (bytes.size() > kIdentifyMaxSize) return fail(f, tooLarge(), true);
+        report(f, bytes);
+    }
+
+    void archive(const std::string& path) {
+        unzFile zip = unzOpen64(path.c_str());
+        if (zip == nullptr) {
+            Found f = named(path);
+            return fail(f, "a damaged ZIP archive: cannot read its list of members", true);
+        }
+        int status = unzGoToFirstFile(zip);
+        while (status == UNZ_OK) {
+            member(zip, path);
+            status = unzGoToNextFile(zip);
+        }
+        if (status != UNZ_END_OF_LIST_OF_FILE) {
+            Found f = named(path);
+            fail(f, "a damaged ZIP archive: its list of members ends early", true);
+        }
+        unzClose(zip);
+    }
+
+    void member(unzFile zip, const std::string& path) {
+        unz_file_info64 info{};
+        char nameBuf[4096];
+        if (unzGetCurrentFileInfo64(zip, &info, nameBuf, sizeof nameBuf, nullptr, 0, nullptr, 0) != UNZ_OK) {
+            Found f = named(path);
+            return fail(f, "a damaged ZIP archive: a member's entry cannot be read", true);
+        }
+        std::string name(nameBuf);
+        if (!name.empty() && name.back() == '/') return;  // a folder
+        Found f = named(path, name);
+        if (info.flag & 1) return fail(f, "encrypted: cannot be read", true);
+        if (info.uncompressed_size > kIdentifyMaxSize) return fail(f, tooLarge(" after decompression"), true);
+        if (unzOpenCurrentFile(zip) != UNZ_OK) return fail(f, "cannot be read: damaged or of an unknown method", true);
+        std::vector<uint8_t> bytes;
+        char buf[65536];
+        int n = 0;
+        while (bytes.size() <= kIdentifyMaxSize && (n = unzReadCurrentFile(zip, buf, sizeof buf)) > 0)
+            bytes.insert(bytes.end(), buf, buf + n);
+        int closed = unzCloseCurrentFile(zip);
+        if (bytes.size() > kIdentifyMaxSize) return fail(f, tooLarge(" after decompression"), true);
+        if (n < 0) return fail(f, "cannot be read: its compressed data are damaged", true);
+        if (closed == UNZ_CRCERROR) return fail(f, "damaged: its CRC-32 does not match the archive's", true);
+        if (bytes.empty()) return fail(f, "the member is empty", true);
+        report(f, bytes);
+    }
+
+    void folder(const std::string& dir, const fs::path& root) {
+        std::vector<std::string> names;
+        std::error_code ec;
+        for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+            names.push_back(it->path().filename().string());
+        if (ec) {
+            Found f = named(dir);
+            fail(f, "cannot read the folder: " + ec.message(), true);
+            return;
+        }
+        std::sort(names.begin(), names.end());
+        for (const std::string& n : names) {
+            std::string path = dir + (dir.back() == '/' ? "" : "/") + n;
+            std::error_code e;
+            fs::file_status link = fs::symlink_status(path, e);
+            if (fs::is_symlink(link)) {
+                fs::path target = fs::canonical(path, e);
+                std::string rel = e ? std::string() : target.lexically_relative(root).string();
+                if (e) {
+                    Found f = named(path);
+                    fail(f, "a symbolic link to nothing", true);
+                } else if (rel.empty() || rel == ".." || rel.rfind("../", 0) == 0) {
+                    err_ << "hdcprobe: " << path << ": a symbolic link out of the folder, not followed\n";
+                } else if (fs::is_regular_file(target, e)) {
+                    file(path);
+                }
+                // A link to a folder inside is walked there already.
+                continue;
+            }
+            if (fs::is_directory(link))
+                folder(path, root);
+            else if (fs::is_regular_file(link))
+                file(path);
+            else
+                err_ << "hdcprobe: " << path << ": not a regular file, skipped\n";
+        }
+    }
+
+    // "EVEN+ODD": two chips of a 16-bit board, interleaved byte by byte.
+    void pair(const std::string& arg) {
+        size_t plus = arg.find('+');
+        for (size_t p = plus; p != std::string::npos; p = arg.find('+', p + 1)) {
+            struct stat a {}, b {};
+            if (stat(arg.substr(0, p).c_str(), &a) == 0 && stat(arg.substr(p + 1).c_str(), &b) == 0) {
+                plus = p;
+                break;
+            }
+        }
+        const std::string even = arg.substr(0, plus), odd = arg.substr(plus + 1);
+        Found f = named(arg);
+        f.parts = {even, odd};
+        std::vector<uint8_t> halves[2];
+        const std::string names[2] = {even, odd};
+        for (int i = 0; i < 2; ++i) {
+            std::string reason;
+            if (names[i].empty()) return fail(f, "EVEN+ODD needs two file names", true);
+            if (!readFile(names[i], kIdentifyMaxSize / 2, halves[i], reason)) return fail(f, names[i] + ": " + reason, true);
+            if (halves[i].empty()) return fail(f, names[i] + ": the file is empty", true);
+            if (halves[i].size() > kIdentifyMaxSize / 2) return fail(f, names[i] + ": too large for one of two chips: over 512 KB", true);
+        }
+        if (halves[0].size() != halves[1].size())
+            return fail(f, "the two chips differ in size: " + std::to_string(halves[0].size()) + " and " +
+                               std::to_string(halves[1].size()) + " bytes", true);
+        std::vector<uint8_t> bytes(halves[0].size() * 2);
+        for (size_t i = 0; i < halves[0].size(); ++i) {
+            bytes[2 * i] = halves[0][i];
+            bytes[2 * i + 1] = halves[1][i];
+        }
+        f.notes.push_back("even bytes from " + even + ", odd bytes from " + odd);
+        report(f, bytes);
+    }
+
+    bool json_;
+    std::ostream& out_;
+    std::ostream& err_;
+    std::vector<nlohmann::ordered_json> documents_;
+    int blocks_ = 0;
+    int found_ = 0;
+    int identified_ = 0, unidentified_ = 0, nonRoms_ = 0;
+};
 
 }  // namespace
 
 std::string identifyImage(const std::string& name, const std::vector<uint8_t>& bytes) {
-    // The image alone in an otherwise empty machine, at its place.
-    const bool optionRom = bytes.size() >= 2 && bytes[0] == 0x55 && bytes[1] == 0xAA;
-    sim::MachineConfig config;
-    (optionRom ? config.optionRom : config.bios) = bytes;
-    sim::Pc pc(config);
-    sim::install(&pc);
-    resetRunState();
-    std::ostringstream block;
-    if (optionRom)
-        identifyOptionRom(block, name, bytes);
-    else
-        identifyBios(block, name, bytes);
-    sim::install(nullptr);
-    return block.str();
+    Found base;
+    base.name = base.path = name;
+    std::string out;
+    for (const Found& f : identifyBytes(base, bytes)) out += (out.empty() ? "" : "\n") + textBlock(f);
+    return out;
 }
 
-int identifyFiles(const std::vector<std::string>& paths, std::ostream& out, std::ostream& err) {
-    int status = 0;
-    bool first = true;
-    for (const std::string& path : paths) {
-        std::string reason;
-        auto bytes = sim::readImageFile(path, sim::kOptionRomLimit - sim::kOptionRomBase, reason);
-        if (!bytes) {
-            err << "hdcprobe: " << path << ": " << reason << "\n";
-            status = 1;
-            continue;
-        }
-        bool optionRom = bytes->size() >= 2 && (*bytes)[0] == 0x55 && (*bytes)[1] == 0xAA;
-        if (!optionRom && bytes->size() > sim::kBiosMaxSize) {
-            err << "hdcprobe: " << path << ": neither an option ROM (no 55h AAh at its start) nor a motherboard BIOS (more than 64 KB)\n";
-            status = 1;
-            continue;
-        }
-        if (!first) out << "\n";
-        first = false;
-        out << identifyImage(path, *bytes);
-    }
-    return status;
+int identifyFiles(const std::vector<std::string>& paths, bool json, std::ostream& out, std::ostream& err) {
+    Identifier identifier(json, out, err);
+    for (const std::string& path : paths) identifier.name(path);
+    return identifier.finish();
 }
 
 }  // namespace app

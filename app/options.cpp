@@ -27,6 +27,7 @@ enum OptionId {
     optHelp,
     optVersion,
     optIdentify,
+    optFormat,
 };
 
 const struct option kLongOptions[] = {
@@ -46,6 +47,7 @@ const struct option kLongOptions[] = {
     {"help", no_argument, nullptr, optHelp},
     {"version", no_argument, nullptr, optVersion},
     {"identify", no_argument, nullptr, optIdentify},
+    {"format", required_argument, nullptr, optFormat},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -115,9 +117,15 @@ bool parseOptions(int argc, char** argv, HostOptions& options, std::string& erro
     for (;;) {
         // Options end at "--" or at the first word that does not begin
         // with "-": that word and all after it are the DOS switches, even
-        // when they begin with "-" or "/".
+        // when they begin with "-" or "/". The files of --identify are
+        // no DOS switches: options may follow them, as GNU tools take them.
         int next = optind == 0 ? 1 : optind;
-        if (next < argc && argv[next][0] != '-') break;
+        if (next < argc && argv[next][0] != '-') {
+            if (!options.identify) break;
+            options.dosSwitches.push_back(argv[next]);
+            optind = next + 1;
+            continue;
+        }
         if (next < argc && std::strcmp(argv[next], "-") == 0) {
             error = "-: unknown option (see --help)";
             return false;
@@ -229,6 +237,17 @@ bool parseOptions(int argc, char** argv, HostOptions& options, std::string& erro
             case optIdentify:
                 options.identify = true;
                 break;
+            case optFormat:
+                if (value == "text")
+                    options.json = false;
+                else if (value == "json")
+                    options.json = true;
+                else {
+                    error = "--format '" + value + "': use text or json";
+                    return false;
+                }
+                options.formatGiven = true;
+                break;
             case ':':
                 error = std::string(argv[optind - 1]) + ": needs a value";
                 return false;
@@ -248,11 +267,16 @@ bool parseOptions(int argc, char** argv, HostOptions& options, std::string& erro
                                        "' after the DOS switches goes to the probe, not to hdcprobe: put options first "
                                        "(or '--' before the switches if it is meant)");
     }
+    if (options.formatGiven && !options.identify) {
+        error = "--format: applies only to --identify";
+        return false;
+    }
     return true;
 }
 
 std::string usageText() {
     return "Usage: hdcprobe [OPTIONS] [--] [DOS-SWITCHES...]\n"
+           "       hdcprobe --identify [--format text|json] [--] FILE|FOLDER|EVEN+ODD...\n"
            "\n"
            "Runs the hard disk controller probe on a simulated IBM PC/XT-class machine.\n"
            "Everything from the first word that does not begin with \"-\" (or after \"--\")\n"
@@ -262,8 +286,9 @@ std::string usageText() {
            "Machine:\n"
            "  --machine NAME|FILE   built-in machine (default ibm5160; see --list-machines),\n"
            "                        or a machine profile in TOML\n"
-           "  --bios FILE           motherboard BIOS image, mapped to end at FFFFFh (up to 64 KB)\n"
-           "  --option-rom FILE     option ROM image mapped at C8000h (up to EFFFFh), or 'none'\n"
+           "  --bios FILE           motherboard BIOS image, mapped to end at FFFFFh\n"
+           "                        (up to 128 KB: E0000h-FFFFFh)\n"
+           "  --option-rom FILE     option ROM image at C8000h (up to EFFFFh), or 'none'\n"
            "  --cpu FAMILY          8088, 8086, v20, v30, 80186, 80188, 80286, 80386, 80486\n"
            "  --int0d SEG:OFF       interrupt 0Dh vector, hex (e.g. C800:0760)\n"
            "\n"
@@ -287,12 +312,21 @@ std::string usageText() {
            "                        --machine)\n"
            "  -h, --help            this text\n"
            "  -V, --version         program version\n"
-           "  --identify FILE...    say what each ROM dump is (option ROM or motherboard BIOS),\n"
-           "                        without a report run; exit status 1 when a file failed\n"
+           "\n"
+           "What is this ROM?\n"
+           "  --identify FILE...    say what each ROM dump is, without a report run: files,\n"
+           "                        folders (walked), ZIP archives (each member), and\n"
+           "                        EVEN+ODD for the two chips of a 16-bit board; options\n"
+           "                        may follow the files, \"--\" ends them\n"
+           "  --format text|json    the identification as text blocks (default) or as\n"
+           "                        one JSON array, an object per image\n"
            "\n"
            "Exit status: 0 for every run of the probe, 1 when the report file or the\n"
            "screen cannot be written, 2 for a bad option, value or image file, 130 after\n"
-           "Ctrl-C.\n";
+           "Ctrl-C.\n"
+           "With --identify: 0 every file identified; 7 every ROM image identified, but\n"
+           "some files were no ROM images; 8 some identified, some not; 9 none\n"
+           "identified; 2 a usage error or no file found; 1 an output error.\n";
 }
 
 }  // namespace app

@@ -41,7 +41,9 @@ struct HostOptions {
     bool listMachines = false;
     bool help = false;
     bool version = false;
-    bool identify = false;  // the words after the options are files
+    bool identify = false;  // the words among and after the options are files
+    bool json = false;      // --format json: the identification as one JSON document
+    bool formatGiven = false;
     std::vector<std::string> dosSwitches;  // passed on to the probe untouched
     // Lines for standard error: what looks like an option but is not one.
     std::vector<std::string> warnings;

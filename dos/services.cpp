@@ -176,6 +176,8 @@ void installCriticalHandler() {
     criticalHandlerInstalled = 1;
 }
 
+char hexDigit(uint16_t value) { return "0123456789ABCDEF"[value & 0x0F]; }
+
 const char* criticalReason(uint8_t code) {
     switch (code) {
         case 0x00: return "write-protected disk";
@@ -185,19 +187,27 @@ const char* criticalReason(uint8_t code) {
     }
 }
 
-const char* dosErrorReason(uint16_t error) {
+// DOS's error code named, and given as DOS gave it.
+Text dosErrorReason(uint16_t error) {
     if (criticalError != 0) return criticalReason(static_cast<uint8_t>(criticalError - 1));
+    const char* name;
     switch (error) {
-        case 0x02: return "no such file";
-        case 0x03: return "no such directory";
-        case 0x04: return "too many open files";
-        case 0x05: return "access denied";
-        case 0x06: return "invalid handle";
-        case 0x13: return "write-protected disk";
-        case 0x15: return "drive not ready";
-        case 0x1D: return "write fault";
-        default: return "DOS error";
+        case 0x02: name = "file not found"; break;
+        case 0x03: name = "no such directory"; break;
+        case 0x04: name = "too many open files"; break;
+        case 0x05: name = "access denied"; break;
+        case 0x06: name = "invalid handle"; break;
+        case 0x13: name = "write-protected disk"; break;
+        case 0x15: name = "drive not ready"; break;
+        case 0x1D: name = "write fault"; break;
+        default: name = "error"; break;
     }
+    Text reason = name;
+    reason.append(" (DOS error ");
+    reason.append(hexDigit(error >> 4));
+    reason.append(hexDigit(error));
+    reason.append("h)");
+    return reason;
 }
 
 void writeHandle(uint16_t handle, const char* bytes, uint16_t count) {
@@ -215,7 +225,7 @@ void appendText(char* line, uint16_t& length, const char* s) {
 }
 
 // The run ends here: one line on standard error, what was written stays.
-void failReport(const char* verb, const char* reason) {
+void failReport(const char* verb, const Text& reason) {
     if (reportOpen) {
         union REGPACK r;
         clearRegisters(r);
@@ -235,7 +245,7 @@ void failReport(const char* verb, const char* reason) {
     appendText(line, length, " ");
     appendText(line, length, reportName);
     appendText(line, length, ": ");
-    appendText(line, length, reason);
+    for (int i = 0; i < reason.length && length < 120; ++i) line[length++] = reason.chars[i];
     line[length++] = '\r';
     line[length++] = '\n';
     writeHandle(2, line, length);

@@ -7,6 +7,7 @@
 # failed build or check.
 set -e
 cd "$(dirname "$0")/.."
+. scripts/common.sh
 root=$(pwd)
 
 find_watcom() {
@@ -22,7 +23,7 @@ find_watcom() {
   fi
   archive=$(ls "$root"/../shared/toolchains/open-watcom-*.tar.xz 2>/dev/null | head -1)
   [ -n "$archive" ] || return 1
-  echo "unpacking $(basename "$archive") into $(dirname "$cache")"
+  say "unpacking $(basename "$archive") into $(dirname "$cache") ..."
   mkdir -p "$(dirname "$cache")"
   # Unpacked aside and moved in whole, so a run beside this one never
   # sees half a toolchain.
@@ -49,7 +50,16 @@ export PATH="$WATCOM/binl64:$PATH" INCLUDE="$WATCOM/h"
 if [ -f build-dos/CMakeCache.txt ] && ! grep -qF "=$WATCOM/binl64/wcl" build-dos/CMakeCache.txt; then
   rm -rf build-dos
 fi
-cmake -S dos -B build-dos -G Ninja -DCMAKE_SYSTEM_NAME=DOS -DCMAKE_SYSTEM_PROCESSOR=I86 \
-  -DCMAKE_CXX_COMPILER=wcl -DCMAKE_BUILD_TYPE=Release >/dev/null
-# The Watcom rules record no header dependencies: build from clean.
-cmake --build build-dos --clean-first
+say "building build-dos/HDCPROBE.EXE ..."
+quietly cmake -S dos -B build-dos -G Ninja -DCMAKE_SYSTEM_NAME=DOS -DCMAKE_SYSTEM_PROCESSOR=I86 \
+  -DCMAKE_CXX_COMPILER=wcl -DCMAKE_BUILD_TYPE=Release
+# The Watcom rules record no header dependencies: build from clean. The
+# budget figures are the one part of the output worth showing.
+log=$(mktemp "${TMPDIR:-/tmp}/hdcprobe-dos-XXXXXX")
+if ! cmake --build build-dos --clean-first >"$log" 2>&1; then
+  cat "$log" >&2
+  rm -f "$log"
+  exit 1
+fi
+grep '^HDCPROBE.EXE: ' "$log" >&2 || true
+rm -f "$log"

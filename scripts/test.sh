@@ -3,12 +3,27 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer; then the fuzzers for a
 # bounded time (FUZZ_SECONDS each, default 60; 0 skips them). Also builds
 # the program once with the Makefile generator from a fresh tree, the way
-# a plain "cmake -S . -B build && cmake --build build" does.
+# a plain "cmake -S . -B build && cmake --build build" does. HDCPROBE.EXE
+# is built first when Open Watcom is at hand (scripts/dos.sh), and its
+# DOSBox tests run with the others; HDCPROBE_REQUIRE_DOS=1 makes a missing
+# toolchain an error instead of a skip.
 set -e
 cd "$(dirname "$0")/.."
 . scripts/common.sh
 sh scripts/deps.sh
 jobs=$(nproc 2>/dev/null || echo 2)
+
+dos=0
+sh scripts/dos.sh || dos=$?
+if [ "$dos" = 3 ]; then
+  if [ -n "$HDCPROBE_REQUIRE_DOS" ]; then
+    say "error: HDCPROBE_REQUIRE_DOS is set, but there is no Open Watcom to build HDCPROBE.EXE with"
+    exit 1
+  fi
+  say "no Open Watcom: HDCPROBE.EXE is not built and its DOSBox tests are skipped"
+elif [ "$dos" != 0 ]; then
+  exit "$dos"
+fi
 
 # Options are set again each time: scripts/run.sh may have made the build
 # without the tests.

@@ -14,6 +14,8 @@ constexpr uint32_t kRamTop = 0xA0000;          // conventional RAM ends here
 constexpr uint32_t kOptionRomBase = 0xC8000;   // controller BIOS
 constexpr uint32_t kOptionRomLimit = 0xF0000;  // option ROM space ends here
 constexpr uint32_t kBiosMaxSize = 0x10000;     // motherboard BIOS, ends at FFFFFh
+// A BIOS image file may be a 128 KB flash part, mapped at E0000h-FFFFFh.
+constexpr uint32_t kBiosImageMaxSize = 0x20000;
 
 inline uint32_t linear(uint16_t segment, uint16_t offset) {
     return ((static_cast<uint32_t>(segment) << 4) + offset) & (kMemorySize - 1);

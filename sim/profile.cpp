@@ -154,7 +154,7 @@ private:
         if (auto* f = t.get("file")) {
             for (const char* k : {"size", "crc32", "model_byte", "date", "banner", "banner_offset"})
                 if (auto* other = t.get(k)) fail(*other, std::string("bios: '") + k + "' describes a stand-in image; it cannot go with 'file'");
-            return imageFile(*f, "bios.file", kBiosMaxSize);
+            return imageFile(*f, "bios.file", kBiosImageMaxSize);
         }
         BiosStandIn params;
         if (auto* n = t.get("size")) params.size = static_cast<size_t>(integer(*n, "bios.size", 1, kBiosMaxSize));

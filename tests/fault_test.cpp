@@ -123,7 +123,7 @@ TEST(Faults, ImageFilesAtTheEdgesOfTheirPlace) {
         size_t size;
         int status;
     };
-    const size_t bios = 65536, optionRom = 0xF0000 - 0xC8000;
+    const size_t bios = 131072, optionRom = 0xF0000 - 0xC8000;
     const Case cases[] = {
         {{"--bios"}, 0, 2},
         {{"--bios"}, 1, 0},

@@ -1,5 +1,14 @@
 // hdcprobe --identify: ROM dumps identified without a report run.
 #include <gtest/gtest.h>
+#include <minizip/zip.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 
 #include "sim/standin.h"
 #include "tests/support.h"
@@ -9,23 +18,98 @@ using testing_support::writeFile;
 
 namespace {
 
+std::vector<uint8_t> optionRom(uint32_t crc, uint8_t sizeByte = 0x10) {
+    sim::OptionRomStandIn rom;
+    rom.sizeByte = sizeByte;
+    rom.crc = crc;
+    return sim::makeOptionRomStandIn(rom);
+}
+
+std::vector<uint8_t> bios(uint32_t crc, size_t size = 8192) {
+    sim::BiosStandIn b;
+    b.size = size;
+    b.crc = crc;
+    return sim::makeBiosStandIn(b);
+}
+
+std::vector<uint8_t> concat(std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+std::vector<uint8_t> repeat(const std::vector<uint8_t>& block, int times) {
+    std::vector<uint8_t> out;
+    for (int i = 0; i < times; ++i) out = concat(out, block);
+    return out;
+}
+
+std::vector<uint8_t> textBytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+
+// Members written by the ZIP library itself; stored (not deflated) when asked,
+// so that a test can damage a member's bytes in place.
+void writeZip(const std::string& path, const std::vector<std::pair<std::string, std::vector<uint8_t>>>& members,
+              bool stored = false) {
+    zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
+    ASSERT_NE(zip, nullptr);
+    for (const auto& [name, bytes] : members) {
+        zip_fileinfo info{};
+        ASSERT_EQ(zipOpenNewFileInZip64(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
+                                        stored ? 0 : Z_DEFLATED, Z_DEFAULT_COMPRESSION, 1),
+                  ZIP_OK);
+        ASSERT_EQ(zipWriteInFileInZip(zip, bytes.data(), static_cast<unsigned>(bytes.size())), ZIP_OK);
+        ASSERT_EQ(zipCloseFileInZip(zip), ZIP_OK);
+    }
+    ASSERT_EQ(zipClose(zip, nullptr), ZIP_OK);
+}
+
+std::string between(const std::string& text, const std::string& from, const std::string& to) {
+    size_t a = text.find(from);
+    if (a == std::string::npos) return "";
+    a += from.size();
+    return text.substr(a, text.find(to, a) - a);
+}
+
+size_t columns(const std::string& line) {
+    size_t n = 0;
+    for (char c : line)
+        if ((static_cast<uint8_t>(c) & 0xC0) != 0x80) ++n;
+    return n;
+}
+
+void expectNarrow(const std::string& text, const std::string& what) {
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) EXPECT_LE(columns(line), 80u) << what << ": " << line;
+}
+
 TEST(Identify, BothKindsOfImageAndAMissingFileAmongThem) {
     std::string dir = testing_support::makeTempDir();
-    sim::OptionRomStandIn rom;
-    rom.sizeByte = 0x10;
-    rom.crc = 0x0B412C56;
-    writeFile(dir + "/wdxt.bin", sim::makeOptionRomStandIn(rom));
-    sim::BiosStandIn bios;
-    bios.size = 65536;  // a whole 64 KB dump: judged by its last 8 KB
-    bios.crc = 0x7EDD3233;
-    bios.modelByte = 0xFC;
-    bios.dateText = "01/10/84";
-    writeFile(dir + "/at.bin", sim::makeBiosStandIn(bios));
+    writeFile(dir + "/wdxt.bin", optionRom(0x0B412C56));
+    sim::BiosStandIn at;
+    at.size = 65536;  // a whole 64 KB dump: judged by its last 8 KB
+    at.crc = 0x7EDD3233;
+    at.modelByte = 0xFC;
+    at.dateText = "01/10/84";
+    const auto atBytes = sim::makeBiosStandIn(at);
+    writeFile(dir + "/at.bin", atBytes);
     auto r = runProgram({"--identify", dir + "/wdxt.bin", dir + "/missing.bin", dir + "/at.bin"});
-    EXPECT_EQ(r.status, 1) << "one file failed";
+    EXPECT_EQ(r.status, 8) << "two identified, one file missing";
     EXPECT_EQ(r.err, "hdcprobe: " + dir + "/missing.bin: cannot open: No such file or directory\n");
-    EXPECT_EQ(r.out, dir + "/wdxt.bin: option ROM (55h AAh), 8192 bytes\n"
-                           "  Declared size         = 8 KB (third byte is 10): usual for an XT-class hard disk controller\n"
+    const std::string wdSha = between(r.out, "wdxt.bin\n  File                  = 8192 bytes, CRC32 0B412C56\n"
+                                             "  File SHA-1            = ", "\n");
+    const std::string atHead = between(r.out, "at.bin\n  File                  = 65536 bytes, CRC32 ", "\n");
+    ASSERT_EQ(wdSha.size(), 40u) << r.out;
+    ASSERT_EQ(atHead.size(), 8u) << r.out;
+    EXPECT_EQ(atHead, [&] {
+        char buf[9];
+        std::snprintf(buf, sizeof buf, "%08X", sim::crc32Of(atBytes.data(), atBytes.size()));
+        return std::string(buf);
+    }()) << "the whole file's CRC-32";
+    EXPECT_EQ(r.out, dir + "/wdxt.bin\n"
+                           "  File                  = 8192 bytes, CRC32 0B412C56\n"
+                           "  File SHA-1            = " + wdSha + "\n"
+                           "  Kind                  = option ROM (55h AAh), 8192 bytes\n"
+                           "  Declared size         = 8 KB (third byte is 10)\n"
+                           "                          usual for an XT-class hard disk controller\n"
                            "  Checksum (8-bit)      = 00  (good)\n"
                            "  CRC32 of first 8 KB   = 0B412C56\n"
                            "  CRC32 indicates       = Western Digital\n"
@@ -33,17 +117,31 @@ TEST(Identify, BothKindsOfImageAndAMissingFileAmongThem) {
                            "                          ROM was seen on a WDXT-GEN\n"
                            "  Class                 = MFM\n"
                            "\n" +
-                         dir + "/at.bin: motherboard BIOS, 65536 bytes, mapped to end at FFFFFh\n"
+                         dir + "/at.bin\n"
+                               "  File                  = 65536 bytes, CRC32 " + atHead + "\n"
+                               "  File SHA-1            = " + between(r.out, "at.bin\n  File                  = 65536 bytes, CRC32 " + atHead + "\n  File SHA-1            = ", "\n") + "\n"
+                               "  Kind                  = motherboard BIOS, 65536 bytes, ends at FFFFFh\n"
                                "  Model byte at FFFFE   = FC        (AT or XT-286)\n"
                                "  Date at FFFF5         = 01/10/84\n"
                                "  Checksum of last 8 KB = " +
-                         r.out.substr(r.out.find("Checksum of last 8 KB = ") + 24, 8) +
+                         between(r.out, "Checksum of last 8 KB = ", " ") +
                          "  (simple byte addition)\n"
                          "  CRC32 of last 8 KB    = 7EDD3233\n"
                          "  CRC32 indicates       = IBM revision 01/10/84\n"
                          "                          For IBM AT (IBM 5170)\n"
                          "                          Contains \"6181028 COPR. IBM 1984\"\n"
                          "  Class                 = AT\n");
+}
+
+TEST(Identify, WholeFileShaOneIsTheStandardOne) {
+    std::string dir = testing_support::makeTempDir();
+    writeFile(dir + "/abc.txt", textBytes("abc"));
+    auto r = runProgram({"--identify", dir + "/abc.txt"});
+    EXPECT_EQ(r.status, 9) << "a text is no ROM image";
+    EXPECT_EQ(r.out, dir + "/abc.txt\n"
+                           "  File                  = 3 bytes, CRC32 352441C2\n"
+                           "  File SHA-1            = a9993e364706816aba3e25717850c26c9cd0d89d\n"
+                           "  Kind                  = not a ROM image\n");
 }
 
 TEST(Identify, JudgementsSignaturesAndXtide) {
@@ -60,42 +158,270 @@ TEST(Identify, JudgementsSignaturesAndXtide) {
     xtide.text = std::string("XTIDE Universal BIOS (XT)    v1.1.5 (2011-05-01)");
     xtide.textOffset = 10;
     writeFile(dir + "/xub.bin", sim::makeOptionRomStandIn(xtide));
+    writeFile(dir + "/zero.bin", {0x55, 0xAA, 0x00});
     sim::BiosStandIn small;
     small.size = 4096;  // smaller than 8 KB: the rest of the block reads FFh
     writeFile(dir + "/small.bin", sim::makeBiosStandIn(small));
     sim::BiosStandIn turbo;
     turbo.banner = "Super PC BIOS v1.0";
     writeFile(dir + "/turbo.bin", sim::makeBiosStandIn(turbo));
-    auto r = runProgram({"--identify", dir + "/odd.bin", dir + "/big.bin", dir + "/xub.bin", dir + "/small.bin",
-                         dir + "/turbo.bin"});
-    EXPECT_EQ(r.status, 0) << r.err;
+    auto r = runProgram({"--identify", dir + "/odd.bin", dir + "/big.bin", dir + "/xub.bin", dir + "/zero.bin",
+                         dir + "/small.bin", dir + "/turbo.bin"});
+    EXPECT_EQ(r.status, 8) << r.err;
     for (const char* expected : {
-             "  Declared size         = 32.5 KB (third byte is 41): not a whole number of KB: suspect a corrupt ROM\n",
-             "  Declared size         = 16 KB (third byte is 20): large for an XT-class hard disk controller; CRC-32 "
-             "over the first 8 KB\n",
+             "  Declared size         = 32.5 KB (third byte is 41)\n"
+             "                          not a whole number of KB: suspect a corrupt ROM\n",
+             "  Declared size         = 16 KB (third byte is 20)\n"
+             "                          large for an XT-class hard disk controller\n"
              "  Checksum (8-bit)      = ",
-             "  Identified as         = XTIDE Universal BIOS (XT)\n                          v1.1.5 (2011-05-0\n",
+             "(should be 00)\n  CRC32 of first 8 KB   = ",
+             "  Identified as         = XTIDE Universal BIOS (XT)\n                          v1.1.5 (2011-05-0\n"
              "  Class                 = IDE\n",
-             "  (smaller than 8 KB: the rest of FE000h-FFFFFh reads FFh as empty sockets would)\n",
+             // Size byte 00h: the CRC-32 is over what the file holds, and says so.
+             "  Declared size         = 0 KB (third byte is 00)\n"
+             "                          illegal: a ROM of 0 KB\n"
+             "  CRC32 of first 3 bytes = ",
+             "  Note                  = under 8 KB: the rest of FE000h-FFFFFh reads FFh\n",
              "  BIOS identified as    = [UNABLE TO IDENTIFY]\n",
-             "  Identified as         = Super PC BIOS v\n",
+             "  Identified as         = Super PC BIOS v\n                          ........\n"
              "  Class                 = PC\n",
          })
         EXPECT_NE(r.out.find(expected), std::string::npos) << expected << "\nin:\n" << r.out;
-    EXPECT_NE(r.out.find("(should be 00)"), std::string::npos);
+    expectNarrow(r.out, "--identify");
 }
 
-TEST(Identify, UnreadableOrOversizedFilesAndNoFiles) {
+TEST(Identify, MirroredHalfEmptySplitAndFlashDumps) {
     std::string dir = testing_support::makeTempDir();
-    writeFile(dir + "/empty.bin", {});
-    writeFile(dir + "/huge.bin", std::vector<uint8_t>(70000, 0x90));
-    auto r = runProgram({"--identify", dir + "/empty.bin", dir + "/huge.bin"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "");
-    EXPECT_NE(r.err.find("empty.bin: the file is empty\n"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("huge.bin: neither an option ROM"), std::string::npos) << r.err;
-    auto none = runProgram({"--identify"});
+    const auto wd = optionRom(0x0B412C56);
+    const auto ibm = bios(0x19F624A8);
+    writeFile(dir + "/mirror.bin", repeat(wd, 4));  // an 8 KB chip read as a 27C256
+    writeFile(dir + "/ff.bin", concat(ibm, std::vector<uint8_t>(24576, 0xFF)));
+    writeFile(dir + "/zero.bin", concat(wd, std::vector<uint8_t>(8192, 0x00)));
+    // A 16 KB AT BIOS as two chips: even bytes in one, odd bytes in the other.
+    const auto at = bios(0x7EDD3233, 16384);
+    std::vector<uint8_t> even, odd;
+    for (size_t i = 0; i < at.size(); ++i) (i % 2 ? odd : even).push_back(at[i]);
+    writeFile(dir + "/even.bin", even);
+    writeFile(dir + "/odd.bin", odd);
+    // A 128 KB flash part: option ROMs below, the BIOS in the last 64 KB.
+    std::vector<uint8_t> flash(65536, 0xFF);
+    const auto rom = optionRom(0x36E44346);
+    std::copy(rom.begin(), rom.end(), flash.begin() + 0x8000);
+    flash = concat(flash, bios(0x2FE57EA0, 65536));
+    writeFile(dir + "/flash.bin", flash);
+
+    auto r = runProgram({"--identify", dir + "/mirror.bin", dir + "/ff.bin", dir + "/zero.bin",
+                         dir + "/even.bin+" + dir + "/odd.bin", dir + "/flash.bin"});
+    EXPECT_EQ(r.status, 0) << r.err << r.out;
+    EXPECT_EQ(r.err, "");
+    for (const std::string& expected : std::vector<std::string>{
+             dir + "/mirror.bin\n  File                  = 32768 bytes, CRC32 ",
+             "  Kind                  = option ROM (55h AAh), 8192 bytes\n"
+             "  Note                  = 4 copies of an 8 KB image\n",
+             dir + "/ff.bin\n  File                  = 32768 bytes",
+             "  Kind                  = motherboard BIOS, 8192 bytes, ends at FFFFFh\n"
+             "  Note                  = upper 24 KB all FFh (a smaller chip in a larger\n"
+             "                          socket): identified by its first 8 KB\n",
+             "  CRC32 of last 8 KB    = 19F624A8\n",
+             "  Note                  = upper 8 KB all 00h (a smaller chip in a larger\n",
+             dir + "/even.bin+" + dir + "/odd.bin\n",
+             "  Kind                  = motherboard BIOS, 16384 bytes, ends at FFFFFh\n"
+             "  Note                  = even bytes from",
+             "  CRC32 of last 8 KB    = 7EDD3233\n",
+             dir + "/flash.bin\n  File                  = 131072 bytes",
+             "  Kind                  = motherboard BIOS, 131072 bytes, ends at FFFFFh\n"
+             "  Note                  = over 64 KB: its last 64 KB are at F0000h-FFFFFh\n",
+             "  CRC32 of last 8 KB    = 2FE57EA0\n",
+             dir + "/flash.bin at offset 08000h\n"
+                   "  Kind                  = option ROM (55h AAh) at offset 08000h\n"
+                   "  Note                  = at E8000h when the image ends at FFFFFh\n",
+             "  CRC32 of first 8 KB   = 36E44346\n",
+         })
+        EXPECT_NE(r.out.find(expected), std::string::npos) << expected << "\nin:\n" << r.out;
+    EXPECT_NE(r.out.find("CRC32 of first 8 KB   = 0B412C56"), r.out.rfind("CRC32 of first 8 KB   = 0B412C56"))
+        << "the mirrored and the half-empty option ROM are both identified";
+
+    // Chips of different sizes are an error of that pair only.
+    writeFile(dir + "/short.bin", std::vector<uint8_t>(even.begin(), even.end() - 1));
+    auto bad = runProgram({"--identify", dir + "/even.bin+" + dir + "/short.bin", dir + "/flash.bin"});
+    EXPECT_EQ(bad.status, 8);
+    EXPECT_EQ(bad.err, "hdcprobe: " + dir + "/even.bin+" + dir +
+                           "/short.bin: the two chips differ in size: 8192 and 8191 bytes\n");
+    EXPECT_EQ(bad.out.rfind(dir + "/flash.bin\n", 0), 0u) << bad.out;
+}
+
+TEST(Identify, FoldersAndArchivesMemberByMember) {
+    std::string dir = testing_support::makeTempDir();
+    std::string roms = dir + "/roms";
+    ASSERT_EQ(mkdir(roms.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((roms + "/b-sub").c_str(), 0755), 0);
+    writeFile(roms + "/b-sub/wd.bin", optionRom(0x0B412C56));
+    writeFile(roms + "/a-readme.txt", textBytes("dumped with an EPROM reader\n"));
+    writeFile(dir + "/outside.bin", bios(0x19F624A8));
+    ASSERT_EQ(symlink((dir + "/outside.bin").c_str(), (roms + "/c-link.bin").c_str()), 0);
+    writeZip(roms + "/d-set.zip", {{"xt/bios.bin", bios(0x2FE57EA0)},
+                                   {"xt/", {}},
+                                   {"huge.bin", std::vector<uint8_t>(0x100001, 0)},
+                                   {"notes.txt", textBytes("two chips\n")}});
+    // A damaged archive: the signature, then nothing that can be read.
+    writeFile(roms + "/e-broken.rom", concat(textBytes("PK\x03\x04"), std::vector<uint8_t>(100, 0x11)));
+    // A member whose stored bytes were changed after it was written.
+    writeZip(dir + "/stored.zip", {{"bad.bin", bios(0x2FE57EA0)}, {"good.bin", optionRom(0x36E44346)}}, true);
+    std::vector<uint8_t> zip;
+    {
+        std::ifstream in(dir + "/stored.zip", std::ios::binary);
+        zip.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::string marker = "HDCPROBE stand-in image";
+    auto at = std::search(zip.begin(), zip.end(), marker.begin(), marker.end());
+    ASSERT_NE(at, zip.end());
+    *at ^= 0x20;
+    writeFile(roms + "/f-stored.zip", zip);
+
+    auto r = runProgram({"--identify", roms});
+    EXPECT_EQ(r.status, 8);
+    EXPECT_EQ(r.err, "hdcprobe: " + roms + "/c-link.bin: a symbolic link out of the folder, not followed\n"
+                     "hdcprobe: " + roms + "/d-set.zip:huge.bin: too large for a ROM image: over 1 MB after "
+                     "decompression\n"
+                     "hdcprobe: " + roms + "/e-broken.rom: a damaged ZIP archive: cannot read its list of members\n"
+                     "hdcprobe: " + roms + "/f-stored.zip:bad.bin: damaged: its CRC-32 does not match the archive's\n");
+    std::vector<std::string> heads;
+    std::istringstream in(r.out);
+    bool next = true;
+    for (std::string line; std::getline(in, line);) {
+        if (next) heads.push_back(line);
+        next = line.empty();
+    }
+    EXPECT_EQ(heads, (std::vector<std::string>{roms + "/a-readme.txt", roms + "/b-sub/wd.bin",
+                                               roms + "/d-set.zip:xt/bios.bin", roms + "/d-set.zip:notes.txt",
+                                               roms + "/f-stored.zip:good.bin"}));
+    EXPECT_NE(r.out.find("= 2FE57EA0\n  CRC32 indicates       = IBM revision 05/09/86"), std::string::npos) << r.out;
+
+    // A link inside the folder is followed; an empty folder holds nothing.
+    ASSERT_EQ(symlink("b-sub/wd.bin", (roms + "/g-inside.bin").c_str()), 0);
+    auto linked = runProgram({"--identify", roms + "/b-sub", roms + "/g-inside.bin"});
+    EXPECT_EQ(linked.status, 0) << linked.err;
+    std::string empty = dir + "/empty";
+    ASSERT_EQ(mkdir(empty.c_str(), 0755), 0);
+    auto none = runProgram({"--identify", empty});
     EXPECT_EQ(none.status, 2);
+    EXPECT_EQ(none.err, "hdcprobe: --identify: no file found\n");
+}
+
+TEST(Identify, ExitStatusSaysHowItWent) {
+    std::string dir = testing_support::makeTempDir();
+    writeFile(dir + "/known.bin", optionRom(0x0B412C56));
+    writeFile(dir + "/unknown.bin", optionRom(0x12345678));
+    writeFile(dir + "/text.txt", textBytes("no ROM\n"));
+    writeFile(dir + "/empty.bin", {});
+    writeFile(dir + "/huge.bin", std::vector<uint8_t>(0x100001, 0x90));
+    writeFile(dir + "/nojump.bin", std::vector<uint8_t>(8192, 0x90));
+    const struct {
+        std::vector<std::string> files;
+        int status;
+    } cases[] = {
+        {{"known.bin"}, 0},
+        {{"known.bin", "text.txt"}, 7},
+        {{"known.bin", "unknown.bin"}, 8},
+        {{"known.bin", "empty.bin"}, 8},
+        {{"unknown.bin"}, 9},
+        {{"text.txt", "nojump.bin"}, 9},
+        {{"huge.bin"}, 9},
+        {{"missing.bin"}, 2},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"--identify"};
+        for (const auto& f : c.files) args.push_back(dir + "/" + f);
+        auto r = runProgram(args);
+        EXPECT_EQ(r.status, c.status) << c.files.back() << "\n" << r.err;
+    }
+    auto errors = runProgram({"--identify", dir + "/empty.bin", dir + "/huge.bin"});
+    EXPECT_EQ(errors.out, "");
+    EXPECT_EQ(errors.err, "hdcprobe: " + dir + "/empty.bin: the file is empty\n"
+                          "hdcprobe: " + dir + "/huge.bin: too large for a ROM image: over 1 MB\n");
+    auto noFiles = runProgram({"--identify"});
+    EXPECT_EQ(noFiles.status, 2);
+    // Options after the files are options: the colour is no file.
+    auto after = runProgram({"--identify", dir + "/known.bin", "--color", "never", "--", dir + "/known.bin"});
+    EXPECT_EQ(after.status, 0) << after.err;
+    EXPECT_EQ(after.err, "");
+}
+
+TEST(Identify, JsonParsedBackFieldByField) {
+    std::string dir = testing_support::makeTempDir();
+    // An XTIDE title whose version holds control and high bytes.
+    sim::OptionRomStandIn xtide;
+    xtide.text = std::string("XTIDE Universal BIOS (XT)    v2.\x01\x1F\x80\xE1\xFF", 37) + std::string(1, '\0') + "(c)";
+    xtide.textOffset = 10;
+    writeFile(dir + "/xub.bin", sim::makeOptionRomStandIn(xtide));
+    writeFile(dir + "/ibm.bin", repeat(bios(0x19F624A8), 2));
+    writeFile(dir + "/text.txt", textBytes("no ROM\n"));
+    auto r = runProgram({"--identify", "--format", "json", dir + "/xub.bin", dir + "/ibm.bin", dir + "/text.txt",
+                         dir + "/missing.bin"});
+    EXPECT_EQ(r.status, 8);
+    EXPECT_EQ(r.err, "hdcprobe: " + dir + "/missing.bin: cannot open: No such file or directory\n");
+    nlohmann::json doc = nlohmann::json::parse(r.out);
+    ASSERT_TRUE(doc.is_array());
+    ASSERT_EQ(doc.size(), 4u);
+
+    const auto& rom = doc[0];
+    EXPECT_EQ(rom["path"], dir + "/xub.bin");
+    EXPECT_TRUE(rom["member"].is_null());
+    EXPECT_EQ(rom["kind"], "option ROM");
+    EXPECT_EQ(rom["size"], 8192);
+    EXPECT_EQ(rom["declared_size"], 8192);
+    EXPECT_EQ(rom["checksum"], "00");
+    EXPECT_EQ(rom["crc32"].get<std::string>().size(), 8u);
+    EXPECT_EQ(rom["file_crc32"], rom["crc32"]) << "the window is the whole file";
+    EXPECT_EQ(rom["sha1"].get<std::string>().size(), 40u);
+    EXPECT_EQ(rom["class"], "IDE");
+    EXPECT_EQ(rom["identified"], true);
+    EXPECT_TRUE(rom["error"].is_null());
+    // The bytes as the PC shows them: code page 437 glyphs, NUL a blank.
+    EXPECT_EQ(rom["identity"], (nlohmann::json{"XTIDE Universal BIOS (XT)",
+                                               "v2.\u263A\u25BC\u00C7\u00DF\u00A0 (c)\u00A0\u00A0\u00A0\u00A0"
+                                               "\u00A0\u00A0\u00A0\u00A0\u00A0\u00A0"}));
+
+    const auto& ibm = doc[1];
+    EXPECT_EQ(ibm["kind"], "motherboard BIOS");
+    EXPECT_EQ(ibm["size"], 16384);
+    EXPECT_EQ(ibm["image_size"], 8192);
+    EXPECT_TRUE(ibm["declared_size"].is_null());
+    EXPECT_EQ(ibm["crc32"], "19F624A8");
+    EXPECT_EQ(ibm["class"], "XT");
+    EXPECT_EQ(ibm["identity"][0], "IBM revision 11/08/82");
+    EXPECT_EQ(ibm["identity"].size(), 4u);
+    EXPECT_EQ(ibm["notes"], (nlohmann::json{"2 copies of an 8 KB image"}));
+
+    EXPECT_EQ(doc[2]["kind"], "not a ROM image");
+    EXPECT_EQ(doc[2]["identified"], false);
+    EXPECT_EQ(doc[2]["size"], 7);
+    EXPECT_TRUE(doc[2]["crc32"].is_null());
+
+    EXPECT_TRUE(doc[3]["kind"].is_null());
+    EXPECT_EQ(doc[3]["error"], "cannot open: No such file or directory");
+}
+
+TEST(Identify, NoLineOfIdentifyHelpOrMachineListIsWiderThan80Columns) {
+    std::string dir = testing_support::makeTempDir();
+    std::string deep = dir;
+    for (int i = 0; i < 4; ++i) {
+        deep += "/a-rather-long-folder-name-for-dumps-" + std::to_string(i);
+        ASSERT_EQ(mkdir(deep.c_str(), 0755), 0);
+    }
+    sim::OptionRomStandIn big;
+    big.sizeByte = 0x20;
+    big.zeroChecksum = false;
+    writeFile(deep + "/big.bin", sim::makeOptionRomStandIn(big));
+    writeFile(deep + "/turbo.bin", repeat(bios(0x8AACA1E3), 8));
+    auto id = runProgram({"--identify", dir});
+    ASSERT_NE(id.out.find("  CRC32 indicates       = \"T U R B O - XT 1986\""), std::string::npos) << id.out;
+    expectNarrow(id.out, "--identify");
+    for (const char* option : {"--help", "--list-machines"}) {
+        auto r = runProgram({option});
+        EXPECT_EQ(r.status, 0);
+        expectNarrow(r.out, option);
+    }
 }
 
 }  // namespace

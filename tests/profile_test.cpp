@@ -96,7 +96,7 @@ faults = [ { function = 0x02, cylinder = 5, status = 0x10 } ]
 
 TEST(Profile, ErrorsNameLineColumnAndWhat) {
     std::string dir = testing_support::makeTempDir();
-    testing_support::writeFile(dir + "/big.bin", std::vector<uint8_t>(65537, 0));
+    testing_support::writeFile(dir + "/big.bin", std::vector<uint8_t>(131073, 0));
     testing_support::writeFile(dir + "/rom.bin", std::vector<uint8_t>(0x9000, 0));
     const struct {
         const char* text;
@@ -145,7 +145,7 @@ TEST(Profile, ErrorsNameLineColumnAndWhat) {
     }
     std::string error;
     EXPECT_FALSE(load("[bios]\nfile = \"big.bin\"", error, dir));
-    EXPECT_NE(error.find("at most 65536 bytes"), std::string::npos) << error;
+    EXPECT_NE(error.find("at most 131072 bytes"), std::string::npos) << error;
 }
 
 TEST(Profile, DeeplyNestedInputIsRefusedNotRecursedInto) {

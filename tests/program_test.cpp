@@ -114,8 +114,11 @@ TEST(Program, ReportFileWriteFailureEndsTheRun) {
 
 TEST(Program, BadOptionsAndImagesExitWithTwoBeforeTheReport) {
     std::string dir = testing_support::makeTempDir();
-    testing_support::writeFile(dir + "/big.bin", std::vector<uint8_t>(65537, 0));
+    testing_support::writeFile(dir + "/big.bin", std::vector<uint8_t>(131073, 0));
     testing_support::writeFile(dir + "/empty.bin", {});
+    // A 128 KB BIOS starts at E0000h, inside an option ROM of over 96 KB.
+    testing_support::writeFile(dir + "/flash.bin", std::vector<uint8_t>(131072, 0xFF));
+    testing_support::writeFile(dir + "/rom.bin", std::vector<uint8_t>(0x18001, 0xFF));
     const std::vector<std::vector<std::string>> cases = {
         {"--bogus"},
         {"--cpu", "z80"},
@@ -136,6 +139,11 @@ TEST(Program, BadOptionsAndImagesExitWithTwoBeforeTheReport) {
         {"--bios", dir + "/empty.bin"},
         {"--option-rom", dir + "/missing.bin"},
         {"--machine"},
+        {"--bios", dir + "/flash.bin", "--option-rom", dir + "/rom.bin"},
+        {"--format", "json"},
+        {"--identify", "--format", "xml", "a.bin"},
+        {"--identify"},
+        {"--identify", "--", "--fast"},
     };
     for (const auto& args : cases) {
         auto r = runProgram(args);
@@ -146,7 +154,7 @@ TEST(Program, BadOptionsAndImagesExitWithTwoBeforeTheReport) {
     }
     auto big = runProgram({"--bios", dir + "/big.bin"});
     EXPECT_NE(big.err.find("big.bin"), std::string::npos);
-    EXPECT_NE(big.err.find("65536"), std::string::npos);
+    EXPECT_NE(big.err.find("131072"), std::string::npos);
 }
 
 TEST(Program, DosSwitchesStartAtTheFirstWordWithoutADash) {

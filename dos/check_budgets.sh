@@ -1,0 +1,89 @@
+#!/bin/sh
+# The budgets of HDCPROBE.EXE, checked on every DOS build and printed:
+# only 8088 instructions in its code, at most 48 KB on disk, at most 128 KB
+# of memory to run. Usage: check_budgets.sh EXE MAP STAMP
+set -e
+exe=$1 map=$2 stamp=$3
+work=$(mktemp -d "${TMPDIR:-/tmp}/hdcprobe-budgets-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+bad=0
+
+# The MZ header: bytes in the last page, pages, header paragraphs, the
+# paragraphs DOS must give beyond the image.
+od -An -v -tu2 -j0 -N14 "$exe" | tr -s ' ' '\n' | sed '/^$/d' >"$work/header"
+word() { sed -n "$1p" "$work/header"; }
+[ "$(word 1)" = 23117 ] || { echo "$exe: not an MZ executable" >&2; exit 1; }
+last=$(word 2) pages=$(word 3) headerParagraphs=$(word 5) minExtra=$(word 6)
+fileSize=$(wc -c <"$exe")
+imageEnd=$((pages * 512))
+[ "$last" -ne 0 ] && imageEnd=$((imageEnd - 512 + last))
+headerBytes=$((headerParagraphs * 16))
+imageSize=$((imageEnd - headerBytes))
+# PSP, load image, and what the header asks for beyond it (data and stack).
+memory=$((256 + imageSize + minExtra * 16))
+# Watcom's small model never grows past one 64 KB data group, whatever
+# the start-up code does with the memory it was given.
+dataStart=$(awk '$1 == "DGROUP" { split($2, a, ":"); print a[1] }' "$map")
+worstMemory=$((256 + 0x$dataStart * 16 + 65536))
+
+# Code segments from the map, as offsets in the file.
+awk '
+  function hex(s,   v, k) { s = tolower(s); v = 0; for (k = 1; k <= length(s); k++) v = v * 16 + index("0123456789abcdef", substr(s, k, 1)) - 1; return v }
+  $2 == "CODE" { split($4, a, ":"); printf "%d %d\n", hex(a[1]) * 16 + hex(a[2]), hex($5) }' "$map" |
+  while read -r start size; do
+    [ "$size" -gt 0 ] && echo "$((headerBytes + start)) $((headerBytes + start + size))"
+  done >"$work/code"
+codeBytes=$(awk '{ n += $2 - $1 } END { print n + 0 }' "$work/code")
+
+# Start-up code keeps its messages among its instructions: runs of eight or
+# more printable characters, mostly letters, ending in a zero byte, are
+# text, not code. Each stretch between them is disassembled on its own.
+: >"$work/ranges"
+skipped=0
+while read -r start end; do
+  od -An -v -tu1 -j"$start" -N"$((end - start))" "$exe" | tr -s ' ' '\n' | sed '/^$/d' |
+    awk -v base="$start" -v end="$end" '
+      function flush(upto) { if (upto > from) print from, upto }
+      BEGIN { from = base; run = 0 }
+      {
+        pos = base + NR - 1; b = $1 + 0
+        if (b == 0 && run >= 8 && letters * 10 >= run * 6) {
+          flush(runStart); print "text", runStart, pos + 1; from = pos + 1
+        }
+        if ((b >= 32 && b <= 126) || b == 13 || b == 10) {
+          if (run == 0) { runStart = pos; letters = 0 }
+          run++
+          if ((b >= 65 && b <= 90) || (b >= 97 && b <= 122) || b == 32) letters++
+        } else run = 0
+      }
+      END { flush(end) }' >>"$work/ranges"
+done <"$work/code"
+skipped=$(awk '$1 == "text" { n += $3 - $2 } END { print n + 0 }' "$work/ranges")
+
+# Fails on every opcode that an 8088 does not have: 0Fh (286 and later
+# two-byte opcodes), PUSHA/POPA, BOUND, PUSH and IMUL with an immediate,
+# INS/OUTS, shifts and rotates by an immediate (C0h/C1h), ENTER/LEAVE.
+grep -v '^text' "$work/ranges" | while read -r start end; do
+  objdump -D -b binary -m i8086 --start-address="$start" --stop-address="$end" "$exe"
+done | awk -F'\t' -v exe="$exe" -v hdr="$headerBytes" '
+  function hex(s,   v, k) { v = 0; for (k = 1; k <= length(s); k++) v = v * 16 + index("0123456789abcdef", substr(s, k, 1)) - 1; return v }
+  NF >= 3 && $1 ~ /^ *[0-9a-f]+:$/ {
+    n = split($2, bytes, " ")
+    i = 1
+    while (i <= n && bytes[i] ~ /^(26|2e|36|3e|f0|f2|f3)$/) i++
+    op = bytes[i]
+    if (op ~ /^(0f|60|61|62|68|69|6a|6b|6c|6d|6e|6f|c0|c1|c8|c9)$/) {
+      addr = $1; gsub(/[ :]/, "", addr)
+      printf "%s: not an 8088 instruction at image offset %05X: %s\n", exe, hex(addr) - hdr, $3 >"/dev/stderr"
+      bad = 1
+    }
+  }
+  END { exit bad }' || bad=1
+
+echo "HDCPROBE.EXE: $fileSize bytes on disk (at most 49152); code $codeBytes bytes, checked for 8088 instructions ($skipped bytes of text among them skipped)"
+echo "HDCPROBE.EXE: $memory bytes of memory to run, PSP included (at most 131072); $worstMemory with a full 64 KB data group"
+[ "$fileSize" -le 49152 ] || { echo "$exe: larger than 48 KB" >&2; bad=1; }
+[ "$memory" -le 131072 ] || { echo "$exe: needs more than 128 KB of memory" >&2; bad=1; }
+[ "$worstMemory" -le 131072 ] || { echo "$exe: could grow past 128 KB of memory" >&2; bad=1; }
+[ "$bad" -eq 0 ] || exit 1
+touch "$stamp"

@@ -1,0 +1,227 @@
+// HDCPROBE.EXE under a real DOS: DOSBox, headless, with the DOS build's
+// folder as drive C. DOSBox's processor is a 386, so the report ends after
+// section 1; what the screen and HDCPROBE.TXT show must be what the host
+// build shows for an 80386. Skipped when DOSBox or the DOS build is absent
+// (scripts/dos.sh makes it; HDCPROBE_DOS_BUILD names another folder).
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+
+#include "tests/support.h"
+
+namespace {
+
+using testing_support::ProbeRun;
+
+std::string dosBuild() {
+    const char* dir = std::getenv("HDCPROBE_DOS_BUILD");
+    return dir != nullptr && dir[0] != 0 ? dir : std::string(HDCPROBE_SOURCE_DIR) + "/build-dos";
+}
+
+bool exists(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writeText(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+void copyFile(const std::string& from, const std::string& to) { writeText(to, readFile(from)); }
+
+// The text screen as SCRDUMP.EXE wrote it: 80 cells a row, each a
+// character and its attribute.
+struct DosScreen {
+    std::vector<std::string> text;  // trailing blanks removed
+    std::vector<std::vector<uint8_t>> attributes;
+};
+
+DosScreen readScreen(const std::string& path) {
+    std::string bytes = readFile(path);
+    DosScreen screen;
+    for (size_t row = 0; (row + 1) * 160 <= bytes.size(); ++row) {
+        std::string text;
+        std::vector<uint8_t> attributes;
+        for (size_t col = 0; col < 80; ++col) {
+            text += bytes[row * 160 + col * 2];
+            attributes.push_back(static_cast<uint8_t>(bytes[row * 160 + col * 2 + 1]));
+        }
+        text.erase(text.find_last_not_of(' ') + 1);
+        screen.text.push_back(text);
+        screen.attributes.push_back(attributes);
+    }
+    return screen;
+}
+
+// The lines that write the exit code (0, 1, or 2 for 2 and above) to
+// FILE.RC. Only a GOTO decides: DOSBox opens a redirection even when the
+// IF in front of it is false. The label tells each use's labels apart.
+std::string exitCodeTo(const std::string& file, const std::string& label) {
+    return "IF ERRORLEVEL 2 GOTO " + label + "2\r\n"
+           "IF ERRORLEVEL 1 GOTO " + label + "1\r\n"
+           "ECHO 0 > " + file + ".RC\r\n"
+           "GOTO " + label + "E\r\n"
+           ":" + label + "1\r\n"
+           "ECHO 1 > " + file + ".RC\r\n"
+           "GOTO " + label + "E\r\n"
+           ":" + label + "2\r\n"
+           "ECHO 2 > " + file + ".RC\r\n"
+           ":" + label + "E\r\n";
+}
+
+class DosBox : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (std::system("command -v dosbox >/dev/null 2>&1") != 0) GTEST_SKIP() << "dosbox is not installed";
+        if (!exists(dosBuild() + "/HDCPROBE.EXE") || !exists(dosBuild() + "/SCRDUMP.EXE"))
+            GTEST_SKIP() << "no DOS build in " << dosBuild() << " (scripts/dos.sh makes it)";
+        dir_ = testing_support::makeTempDir();
+        copyFile(dosBuild() + "/HDCPROBE.EXE", dir_ + "/HDCPROBE.EXE");
+        copyFile(dosBuild() + "/SCRDUMP.EXE", dir_ + "/SCRDUMP.EXE");
+    }
+
+    // A failed test keeps its folder, with DOSBox's log, for a look.
+    void TearDown() override {
+        if (dir_.empty()) return;
+        if (HasFailure())
+            std::fprintf(stderr, "DOSBox files kept in %s\n", dir_.c_str());
+        else
+            std::system(("rm -rf '" + dir_ + "'").c_str());
+    }
+
+    // Runs the batch file in DOSBox, with C:\ the test's folder; false when
+    // DOSBox did not end in time.
+    bool runDos(const std::string& batch) {
+        writeText(dir_ + "/RUN.BAT", "@ECHO OFF\r\n" + batch);
+        writeText(dir_ + "/dosbox.conf",
+                  "[sdl]\nnosound=true\n[mixer]\nnosound=true\n[speaker]\npcspeaker=false\n"
+                  "[cpu]\ncycles=max\n[autoexec]\nmount c \"" + dir_ + "\"\nc:\ncall RUN.BAT\nexit\n");
+        // HOME too, so that DOSBox keeps its own settings file out of the user's.
+        std::string command = "cd '" + dir_ + "' && HOME='" + dir_ + "' SDL_VIDEODRIVER=dummy timeout 120 " +
+                              "dosbox -conf dosbox.conf -noconsole >dosbox.log 2>&1";
+        return std::system(command.c_str()) == 0;
+    }
+
+    std::string file(const std::string& name) const { return readFile(dir_ + "/" + name); }
+    std::string exitCode(const std::string& name) const { return file(name + ".RC").substr(0, 1); }
+
+    // The screen holds the host's run and nothing after it: every cell in
+    // the host's character and colour.
+    static void expectScreen(const DosScreen& dos, const ProbeRun& host) {
+        auto lines = host.screenLines();
+        auto rows = host.pc.console.screen().transcriptRows();
+        ASSERT_LE(lines.size(), dos.text.size());
+        for (size_t r = 0; r < lines.size(); ++r) {
+            EXPECT_EQ(dos.text[r], lines[r]) << "row " << r;
+            for (size_t c = 0; c < 80; ++c)
+                EXPECT_EQ(dos.attributes[r][c], rows[r][c].color) << "row " << r << " column " << c;
+        }
+        for (size_t r = lines.size(); r < dos.text.size(); ++r) EXPECT_EQ(dos.text[r], "") << "row " << r;
+    }
+
+    static sim::MachineConfig dosboxMachine() {
+        sim::MachineConfig config = testing_support::defaultMachine();
+        config.cpu = sim::CpuFamily::i80386;
+        return config;
+    }
+
+    std::string dir_;
+};
+
+TEST_F(DosBox, HelpAndTooManyParametersShowWhatTheHostShows) {
+    ASSERT_TRUE(runDos("SCRDUMP /50\r\nHDCPROBE /?\r\n" + exitCodeTo("HELP", "HELP") + "SCRDUMP HELP\r\n" +
+                       "SCRDUMP /50\r\nHDCPROBE /FILE /nopause /x /y /?\r\n" + exitCodeTo("FIVE", "FIVE") + "SCRDUMP FIVE\r\n"));
+
+    ProbeRun help(dosboxMachine());
+    help.run({"/?"});
+    EXPECT_EQ(exitCode("HELP"), "0");
+    expectScreen(readScreen(dir_ + "/HELP.SCR"), help);
+
+    ProbeRun five(dosboxMachine());
+    five.run({"/FILE", "/nopause", "/x", "/y", "/?"});
+    EXPECT_EQ(exitCode("FIVE"), "0");
+    expectScreen(readScreen(dir_ + "/FIVE.SCR"), five);
+    EXPECT_NE(testing_support::findLine(five.screenLines(), "More than 4 parameters in command line."), -1);
+    EXPECT_FALSE(exists(dir_ + "/HDCPROBE.TXT"));
+}
+
+TEST_F(DosBox, UnattendedRunWritesTheHostsReportFile) {
+    writeText(dir_ + "/KEYS.TXT", "x");
+    ASSERT_TRUE(runDos("SCRDUMP /50\r\nHDCPROBE /FILE /NOPAUSE < KEYS.TXT\r\n" + exitCodeTo("RUN", "RUN") +
+                       "SCRDUMP RUN\r\n"));
+    EXPECT_EQ(exitCode("RUN"), "0");
+
+    ProbeRun host(dosboxMachine());
+    host.pc.keyboard.addScript("x");
+    host.run({"/FILE", "/NOPAUSE"});
+    expectScreen(readScreen(dir_ + "/RUN.SCR"), host);
+
+    // DOSBox's clock runs from the host's: the host program is started at
+    // the time the DOS run read, less its 3 second wait.
+    std::string report = file("HDCPROBE.TXT");
+    const std::string lead = "\r\n*  Executed: ";
+    size_t at = report.find(lead);
+    ASSERT_NE(at, std::string::npos) << report;
+    std::string line = report.substr(at + lead.size(), report.find("\r\n", at + 2) - at - lead.size());
+    std::tm t = {};
+    char tail[32] = {};
+    ASSERT_EQ(line.size(), 19u + 23u) << line;
+    ASSERT_EQ(std::sscanf(line.c_str(), "%2d/%2d/%4d %2d:%2d:%2d%31[^\n]", &t.tm_mday, &t.tm_mon, &t.tm_year,
+                          &t.tm_hour, &t.tm_min, &t.tm_sec, tail),
+              7)
+        << line;
+    ASSERT_EQ(std::string(tail), "  (dd/mm/yyyy hh:mm:ss)") << line;
+    t.tm_mon -= 1;
+    t.tm_year -= 1900;
+    t.tm_sec -= 3;
+    std::time_t start = timegm(&t);
+    char clock[32];
+    std::strftime(clock, sizeof clock, "%Y-%m-%d %H:%M:%S", gmtime(&start));
+    auto hostRun = testing_support::runProgram({"--fast", "--cpu", "80386", "--clock", clock, "/FILE", "/NOPAUSE"}, "x");
+    ASSERT_TRUE(hostRun.reportFileExists);
+    EXPECT_EQ(report, hostRun.reportFile);
+    EXPECT_NE(report.find(" PROBLEM - The motherboard is neither PC nor XT class.\r\n"), std::string::npos);
+}
+
+// A folder named HDCPROBE.TXT stands where the report file would go; the
+// input is empty, so the /FILE notice's key wait must return by itself.
+TEST_F(DosBox, AReportFileThatCannotBeCreatedEndsWithOneLineAndExitCode1) {
+    ASSERT_EQ(mkdir((dir_ + "/BAD").c_str(), 0777), 0);
+    ASSERT_EQ(mkdir((dir_ + "/BAD/HDCPROBE.TXT").c_str(), 0777), 0);
+    writeText(dir_ + "/EMPTY.TXT", "");
+    ASSERT_TRUE(runDos("CD BAD\r\n..\\SCRDUMP /50\r\n..\\HDCPROBE /FILE < ..\\EMPTY.TXT\r\n" + exitCodeTo("..\\BAD", "BAD") +
+                       "..\\SCRDUMP ..\\BAD\r\nCD ..\r\n"));
+    EXPECT_EQ(exitCode("BAD"), "1");
+
+    ProbeRun host(dosboxMachine());
+    host.run({"/FILE"});
+    auto lines = host.screenLines();
+    int notice = testing_support::findLine(lines, "to a file named HDCPROBE.TXT");
+    ASSERT_NE(notice, -1);
+    DosScreen dos = readScreen(dir_ + "/BAD.SCR");
+    // Up to the prompt's line all is as on the host; the error line takes
+    // the prompt's place, and nothing follows it.
+    size_t prompt = static_cast<size_t>(notice) + 2;
+    for (size_t r = 0; r < prompt; ++r) EXPECT_EQ(dos.text[r], lines[r]) << "row " << r;
+    EXPECT_EQ(dos.text[prompt].rfind("HDCPROBE: cannot create HDCPROBE.TXT: ", 0), 0u) << dos.text[prompt];
+    for (size_t r = prompt + 1; r < dos.text.size(); ++r) EXPECT_EQ(dos.text[r], "") << "row " << r;
+    struct stat st;
+    ASSERT_EQ(stat((dir_ + "/BAD/HDCPROBE.TXT").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+}
+
+}  // namespace

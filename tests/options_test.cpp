@@ -1,0 +1,70 @@
+// The host's command line: where options end and DOS switches or the files
+// of --identify begin.
+#include <gtest/gtest.h>
+
+#include "app/options.h"
+
+namespace {
+
+struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> words;  // DOS switches, or the files of --identify
+    bool identify;
+    sim::ColorMode color;
+    bool json;
+};
+
+bool parse(const std::vector<std::string>& args, app::HostOptions& options, std::string& error) {
+    std::vector<std::string> storage = {"hdcprobe"};
+    storage.insert(storage.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& s : storage) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    return app::parseOptions(static_cast<int>(storage.size()), argv.data(), options, error);
+}
+
+TEST(Options, WhereOptionsEnd) {
+    using sim::ColorMode;
+    const Case cases[] = {
+        // The probe's switches begin at the first word that is no option.
+        {{"--fast", "/FILE", "--color", "never"}, {"/FILE", "--color", "never"}, false, ColorMode::automatic, false},
+        {{"--", "--color", "never"}, {"--color", "never"}, false, ColorMode::automatic, false},
+        {{"-x", "--identify"}, {"-x", "--identify"}, false, ColorMode::automatic, false},
+        // Options may follow the files of --identify, as GNU tools take them.
+        {{"--identify", "a.bin", "--color", "never"}, {"a.bin"}, true, ColorMode::never, false},
+        {{"--identify", "a.bin", "--format", "json", "b.bin"}, {"a.bin", "b.bin"}, true, ColorMode::automatic, true},
+        {{"--format=json", "--identify", "-x", "/FILE"}, {"-x", "/FILE"}, true, ColorMode::automatic, true},
+        // "--" ends them there too: a file may then be called --x.
+        {{"--identify", "a.bin", "--", "--x", "--color"}, {"a.bin", "--x", "--color"}, true, ColorMode::automatic, false},
+        {{"--identify", "--", "--"}, {"--"}, true, ColorMode::automatic, false},
+        {{"--identify", "--format", "text", "a+b"}, {"a+b"}, true, ColorMode::automatic, false},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const auto& a : c.args) shown += a + " ";
+        SCOPED_TRACE(shown);
+        app::HostOptions options;
+        std::string error;
+        ASSERT_TRUE(parse(c.args, options, error)) << error;
+        EXPECT_EQ(options.dosSwitches, c.words);
+        EXPECT_EQ(options.identify, c.identify);
+        EXPECT_EQ(options.color, c.color);
+        EXPECT_EQ(options.json, c.json);
+    }
+}
+
+TEST(Options, BadOptionsAmongTheFilesOfIdentify) {
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"--identify", "a.bin", "--bogus"},
+             {"--identify", "a.bin", "--format", "xml"},
+             {"--identify", "a.bin", "--color"},
+             {"--format", "json"},
+         }) {
+        app::HostOptions options;
+        std::string error;
+        EXPECT_FALSE(parse(args, options, error)) << args.back();
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+}  // namespace
