@@ -51,6 +51,10 @@ void callInterrupt(uint8_t interruptNumber, RegisterBlock& registers);
 // Console. A carriage return in a text returns to column 1 of the same line.
 void consoleWrite(const Text& text);
 void consoleWriteLn(const Text& text);
+// Literal texts, copied in one small frame rather than in every caller's
+// (machine/literals.cpp, for every provider).
+void consoleWrite(const char* text);
+void consoleWriteLn(const char* text);
 void setTextColor(uint8_t color);
 void clearToEndOfLine();
 
@@ -72,6 +76,7 @@ Text argumentText(int16_t index);
 void reportFileCreate();
 void reportFileWrite(const Text& text);
 void reportFileWriteLn(const Text& text);
+void reportFileWriteLn(const char* text);
 void reportFileClose();
 
 #endif

@@ -49,3 +49,15 @@ void endProgress(uint8_t clearRest) {
     consoleWrite("\r");
     if (clearRest) clearToEndOfLine();
 }
+
+void writeOut(const char* text) { writeOut(Text(text)); }
+
+void writeOutLn(const char* text) { writeOutLn(Text(text)); }
+
+void writeRed(const char* text) { writeRed(Text(text)); }
+
+void writeLnRed(const char* text) { writeLnRed(Text(text)); }
+
+void writeGreen(const char* text) { writeGreen(Text(text)); }
+
+void showProgress(const char* text) { showProgress(Text(text)); }

@@ -20,6 +20,16 @@ void writeLnRed(const Text& text);
 void writeGreen(const Text& text);
 void pauseForKey();
 void showProgress(const Text& text);
+
+// The same for literal texts. Their 256-byte copy is made once, in these
+// small frames, instead of in a slot of its own for every call in the
+// caller's frame: on a 16-bit stack that adds up.
+void writeOut(const char* text);
+void writeOutLn(const char* text);
+void writeRed(const char* text);
+void writeLnRed(const char* text);
+void writeGreen(const char* text);
+void showProgress(const char* text);
 void endProgress(uint8_t clearRest);
 
 #endif

@@ -1,0 +1,8 @@
+// The machine services' forms for literal texts, shared by every provider.
+#include "machine/machine.h"
+
+void consoleWrite(const char* text) { consoleWrite(Text(text)); }
+
+void consoleWriteLn(const char* text) { consoleWriteLn(Text(text)); }
+
+void reportFileWriteLn(const char* text) { reportFileWriteLn(Text(text)); }
