@@ -133,6 +133,33 @@ protected:
         for (size_t r = lines.size(); r < dos.text.size(); ++r) EXPECT_EQ(dos.text[r], "") << "row " << r;
     }
 
+    // The host build's report file for --cpu 80386 /FILE /NOPAUSE at the
+    // time the DOS report names. DOSBox's clock runs from the host's, so
+    // the host program starts at that time less the 3 second wait.
+    static void hostReportAtTheSameTime(const std::string& dosReport, std::string& hostReport) {
+        const std::string lead = "\r\n*  Executed: ";
+        size_t at = dosReport.find(lead);
+        ASSERT_NE(at, std::string::npos) << dosReport;
+        std::string line = dosReport.substr(at + lead.size(), dosReport.find("\r\n", at + 2) - at - lead.size());
+        std::tm t = {};
+        char tail[32] = {};
+        ASSERT_EQ(line.size(), 19u + 23u) << line;
+        ASSERT_EQ(std::sscanf(line.c_str(), "%2d/%2d/%4d %2d:%2d:%2d%31[^\n]", &t.tm_mday, &t.tm_mon, &t.tm_year,
+                              &t.tm_hour, &t.tm_min, &t.tm_sec, tail),
+                  7)
+            << line;
+        ASSERT_EQ(std::string(tail), "  (dd/mm/yyyy hh:mm:ss)") << line;
+        t.tm_mon -= 1;
+        t.tm_year -= 1900;
+        t.tm_sec -= 3;
+        std::time_t start = timegm(&t);
+        char clock[32];
+        std::strftime(clock, sizeof clock, "%Y-%m-%d %H:%M:%S", gmtime(&start));
+        auto run = testing_support::runProgram({"--fast", "--cpu", "80386", "--clock", clock, "/FILE", "/NOPAUSE"}, "x");
+        ASSERT_TRUE(run.reportFileExists);
+        hostReport = run.reportFile;
+    }
+
     static sim::MachineConfig dosboxMachine() {
         sim::MachineConfig config = testing_support::defaultMachine();
         config.cpu = sim::CpuFamily::i80386;
@@ -170,30 +197,10 @@ TEST_F(DosBox, UnattendedRunWritesTheHostsReportFile) {
     host.run({"/FILE", "/NOPAUSE"});
     expectScreen(readScreen(dir_ + "/RUN.SCR"), host);
 
-    // DOSBox's clock runs from the host's: the host program is started at
-    // the time the DOS run read, less its 3 second wait.
     std::string report = file("HDCPROBE.TXT");
-    const std::string lead = "\r\n*  Executed: ";
-    size_t at = report.find(lead);
-    ASSERT_NE(at, std::string::npos) << report;
-    std::string line = report.substr(at + lead.size(), report.find("\r\n", at + 2) - at - lead.size());
-    std::tm t = {};
-    char tail[32] = {};
-    ASSERT_EQ(line.size(), 19u + 23u) << line;
-    ASSERT_EQ(std::sscanf(line.c_str(), "%2d/%2d/%4d %2d:%2d:%2d%31[^\n]", &t.tm_mday, &t.tm_mon, &t.tm_year,
-                          &t.tm_hour, &t.tm_min, &t.tm_sec, tail),
-              7)
-        << line;
-    ASSERT_EQ(std::string(tail), "  (dd/mm/yyyy hh:mm:ss)") << line;
-    t.tm_mon -= 1;
-    t.tm_year -= 1900;
-    t.tm_sec -= 3;
-    std::time_t start = timegm(&t);
-    char clock[32];
-    std::strftime(clock, sizeof clock, "%Y-%m-%d %H:%M:%S", gmtime(&start));
-    auto hostRun = testing_support::runProgram({"--fast", "--cpu", "80386", "--clock", clock, "/FILE", "/NOPAUSE"}, "x");
-    ASSERT_TRUE(hostRun.reportFileExists);
-    EXPECT_EQ(report, hostRun.reportFile);
+    std::string hostReport;
+    ASSERT_NO_FATAL_FAILURE(hostReportAtTheSameTime(report, hostReport));
+    EXPECT_EQ(report, hostReport);
     EXPECT_NE(report.find(" PROBLEM - The motherboard is neither PC nor XT class.\r\n"), std::string::npos);
 }
 
@@ -222,6 +229,63 @@ TEST_F(DosBox, AReportFileThatCannotBeCreatedEndsWithOneLineAndExitCode1) {
     struct stat st;
     ASSERT_EQ(stat((dir_ + "/BAD/HDCPROBE.TXT").c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
+}
+
+// A 160 KB floppy image whose clusters are all marked bad but one: 512
+// bytes of the report fit, the rest does not.
+std::string nearlyFullFloppy() {
+    std::string image(320 * 512, '\0');
+    const uint8_t boot[] = {0xEB, 0x3C, 0x90, 'H', 'D', 'C', 'P', 'R', 'O', 'B', 'E',
+                            0x00, 0x02,  // 512 bytes a sector
+                            1,           // a sector a cluster
+                            1, 0,        // reserved sectors
+                            2,           // FATs
+                            64, 0,       // root directory entries
+                            0x40, 0x01,  // 320 sectors
+                            0xFE,        // media: single-sided, 8 sectors a track
+                            1, 0,        // sectors a FAT
+                            8, 0, 1, 0};
+    image.replace(0, sizeof boot, reinterpret_cast<const char*>(boot), sizeof boot);
+    image[510] = '\x55';
+    image[511] = '\xAA';
+    std::string fat(512, '\0');
+    auto set = [&fat](int cluster, int value) {
+        int at = cluster * 3 / 2;
+        if (cluster & 1) {
+            fat[at] = static_cast<char>((fat[at] & 0x0F) | ((value << 4) & 0xF0));
+            fat[at + 1] = static_cast<char>(value >> 4);
+        } else {
+            fat[at] = static_cast<char>(value);
+            fat[at + 1] = static_cast<char>((fat[at + 1] & 0xF0) | ((value >> 8) & 0x0F));
+        }
+    };
+    set(0, 0xFFE);
+    set(1, 0xFFF);
+    // Data from sector 7: clusters 2 to 314; only the last stays free.
+    for (int cluster = 2; cluster < 314; ++cluster) set(cluster, 0xFF7);
+    image.replace(512, 512, fat);
+    image.replace(1024, 512, fat);
+    return image;
+}
+
+TEST_F(DosBox, AFullDiskEndsTheRunWithOneLineAndKeepsWhatWasWritten) {
+    writeText(dir_ + "/FULL.IMG", nearlyFullFloppy());
+    writeText(dir_ + "/KEYS.TXT", "x");
+    ASSERT_TRUE(runDos("IMGMOUNT A C:\\FULL.IMG -t floppy\r\nA:\r\nC:\\SCRDUMP /50\r\n"
+                       "C:\\HDCPROBE /FILE /NOPAUSE < C:\\KEYS.TXT\r\n" + exitCodeTo("C:\\FULL", "FULL") +
+                       "C:\\SCRDUMP C:\\FULL\r\nCOPY A:\\HDCPROBE.TXT C:\\FULL.TXT\r\nC:\r\n"));
+    EXPECT_EQ(exitCode("FULL"), "1");
+    DosScreen dos = readScreen(dir_ + "/FULL.SCR");
+    int errorRow = testing_support::findLine(dos.text, "HDCPROBE: cannot write HDCPROBE.TXT: disk full");
+    ASSERT_NE(errorRow, -1);
+    for (size_t r = static_cast<size_t>(errorRow) + 1; r < dos.text.size(); ++r) EXPECT_EQ(dos.text[r], "") << "row " << r;
+
+    // What fitted is the report as far as it went.
+    std::string kept = file("FULL.TXT");
+    ASSERT_EQ(kept.size(), 512u);
+    std::string hostReport;
+    ASSERT_NO_FATAL_FAILURE(hostReportAtTheSameTime(kept, hostReport));
+    EXPECT_EQ(kept, hostReport.substr(0, 512));
 }
 
 }  // namespace
