@@ -47,6 +47,8 @@ struct HostOptions {
     std::optional<std::string> dosProgram;  // run this DOS program instead of the built-in probe
     std::optional<uint64_t> maxInstructions;
     std::vector<std::string> dosSwitches;  // passed on to the probe untouched
+    // Lines for standard error: what looks like an option but is not one.
+    std::vector<std::string> warnings;
 };
 
 // Fills options from argv; on a bad option or value gives false and a
