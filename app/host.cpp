@@ -75,7 +75,8 @@ protected:
 
 private:
     void put(const char* s, size_t n) {
-        if (failure_.empty()) sim::writeAll(1, s, n, failure_);
+        int error = 0;
+        if (failure_.empty() && !sim::writeAll(1, s, n, failure_, &error) && error == EPIPE) sim::endByClosedPipe();
     }
 
     std::string failure_;
@@ -164,8 +165,9 @@ std::optional<sim::MachineConfig> machineFor(const HostOptions& options, std::st
 }
 
 int hostMain(int argc, char** argv) {
-    // A closed pipe or a file-size limit is an output error like any
-    // other, reported as such, not a silent death by signal.
+    // A file-size limit is an output error like any other, reported as
+    // such, not a silent death by signal. A closed pipe is seen as EPIPE
+    // and ends the program quietly, after the terminal is put back.
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
     HostOptions options;
@@ -174,6 +176,7 @@ int hostMain(int argc, char** argv) {
         std::cerr << "hdcprobe: " << error << "\n";
         return kExitBadUsage;
     }
+    for (const std::string& warning : options.warnings) std::cerr << "hdcprobe: warning: " << warning << "\n";
     if (options.help) return printOut(usageText());
     if (options.version) return printOut("hdcprobe 3.2 (October 2025), on a simulated PC\n");
     if (options.identify) {
@@ -208,6 +211,16 @@ int hostMain(int argc, char** argv) {
             }
             text += line + rest + "\n";
         }
+        // A profile's name and description are for this list.
+        if (!sim::builtinMachine(options.machine)) {
+            auto profile = machineFor(options, error);
+            if (!profile) {
+                std::cerr << "hdcprobe: " << error << "\n";
+                return kExitBadUsage;
+            }
+            text += "\nMachine profile " + options.machine + ":\n\n  " + profile->name +
+                    (profile->description.empty() ? "" : "  " + profile->description) + "\n";
+        }
         return printOut(text);
     }
     auto config = machineFor(options, error);
@@ -229,6 +242,9 @@ int hostMain(int argc, char** argv) {
     pc.console.setOutputFd(1);
     pc.console.setColorEnabled(sim::colorWanted(options.color, 1));
     pc.keyboard.useHostInput(0);
+    // The report goes to a file or a pipe, the keys come from a person:
+    // show the prompts on the terminal, or the run looks hung.
+    if (pc.console.lineOutput() && pc.keyboard.fromTerminal() && isatty(2) == 1) pc.console.setPromptEcho(2);
     sim::install(&pc);
     int status = probeMain();
     pc.console.finish();

@@ -113,20 +113,28 @@ bool parseOptions(int argc, char** argv, HostOptions& options, std::string& erro
     opterr = 0;
     optind = 0;  // a fresh scan, also when called more than once
     int longIndex = 0;
+    bool doubleDash = false;
     for (;;) {
-        // Options end at "--" or at the first word that is not a long
-        // option: that word and all after it are the DOS switches, even
+        // Options end at "--" or at the first word that does not begin
+        // with "-": that word and all after it are the DOS switches, even
         // when they begin with "-" or "/". The files of --identify are
         // no DOS switches: options may follow them, as GNU tools take them.
         int next = optind == 0 ? 1 : optind;
-        if (next < argc && std::strncmp(argv[next], "--", 2) != 0) {
+        if (next < argc && argv[next][0] != '-') {
             if (!options.identify) break;
             options.dosSwitches.push_back(argv[next]);
             optind = next + 1;
             continue;
         }
-        int c = getopt_long(argc, argv, "+:", kLongOptions, &longIndex);
-        if (c == -1) break;
+        if (next < argc && std::strcmp(argv[next], "-") == 0) {
+            error = "-: unknown option (see --help)";
+            return false;
+        }
+        int c = getopt_long(argc, argv, "+:hV", kLongOptions, &longIndex);
+        if (c == -1) {
+            doubleDash = optind == next + 1 && std::strcmp(argv[next], "--") == 0;
+            break;
+        }
         const std::string value = optarg ? optarg : "";
         switch (c) {
             case optMachine:
@@ -197,7 +205,7 @@ bool parseOptions(int argc, char** argv, HostOptions& options, std::string& erro
             case optClock: {
                 auto d = sim::parseDateTime(value);
                 if (!d) {
-                    error = "--clock '" + value + "': not a date and time \"YYYY-MM-DD HH:MM:SS\" (from 1980 on)";
+                    error = "--clock '" + value + "': not a date and time \"YYYY-MM-DD HH:MM:SS\" (years 1980 to 2099)";
                     return false;
                 }
                 options.clock = d;
@@ -219,9 +227,11 @@ bool parseOptions(int argc, char** argv, HostOptions& options, std::string& erro
                 options.listMachines = true;
                 break;
             case optHelp:
+            case 'h':
                 options.help = true;
                 break;
             case optVersion:
+            case 'V':
                 options.version = true;
                 break;
             case optIdentify:
@@ -242,11 +252,21 @@ bool parseOptions(int argc, char** argv, HostOptions& options, std::string& erro
                 error = std::string(argv[optind - 1]) + ": needs a value";
                 return false;
             default:
-                error = std::string(argv[optind - 1]) + ": unknown option (see --help)";
+                // A short option is named by its letter: "-hx" is "-x".
+                if (optopt != 0)
+                    error = std::string("-") + static_cast<char>(optopt) + ": unknown option (see --help)";
+                else
+                    error = std::string(argv[optind - 1]) + ": unknown option (see --help)";
                 return false;
         }
     }
-    for (int i = optind == 0 ? 1 : optind; i < argc; ++i) options.dosSwitches.push_back(argv[i]);
+    for (int i = optind == 0 ? 1 : optind; i < argc; ++i) {
+        options.dosSwitches.push_back(argv[i]);
+        if (!doubleDash && !options.identify && std::strncmp(argv[i], "--", 2) == 0)
+            options.warnings.push_back(std::string("'") + argv[i] +
+                                       "' after the DOS switches goes to the probe, not to hdcprobe: put options first "
+                                       "(or '--' before the switches if it is meant)");
+    }
     if (options.formatGiven && !options.identify) {
         error = "--format: applies only to --identify";
         return false;
@@ -259,7 +279,7 @@ std::string usageText() {
            "       hdcprobe --identify [--format text|json] [--] FILE|FOLDER|EVEN+ODD...\n"
            "\n"
            "Runs the hard disk controller probe on a simulated IBM PC/XT-class machine.\n"
-           "Everything from the first word that does not begin with \"--\" (or after \"--\")\n"
+           "Everything from the first word that does not begin with \"-\" (or after \"--\")\n"
            "is the probe's own DOS command line, e.g. /FILE /NOPAUSE /NOMBCHECK\n"
            "/NOINTCHECK /HD1 or /? for its switch list.\n"
            "\n"
@@ -288,9 +308,10 @@ std::string usageText() {
            "  --clock \"YYYY-MM-DD HH:MM:SS\"  start of the machine's clock (default: now)\n"
            "  --color auto|always|never       colours on the terminal (default auto)\n"
            "\n"
-           "  --list-machines       list the built-in machines\n"
-           "  --help                this text\n"
-           "  --version             program version\n"
+           "  --list-machines       list the built-in machines (and the profile given to\n"
+           "                        --machine)\n"
+           "  -h, --help            this text\n"
+           "  -V, --version         program version\n"
            "\n"
            "What is this ROM?\n"
            "  --identify FILE...    say what each ROM dump is, without a report run: files,\n"
@@ -301,7 +322,8 @@ std::string usageText() {
            "                        one JSON array, an object per image\n"
            "\n"
            "Exit status: 0 for every run of the probe, 1 when the report file or the\n"
-           "screen cannot be written, 2 for a bad option, value or image file.\n"
+           "screen cannot be written, 2 for a bad option, value or image file, 130 after\n"
+           "Ctrl-C.\n"
            "With --identify: 0 every file identified; 7 every ROM image identified, but\n"
            "some files were no ROM images; 8 some identified, some not; 9 none\n"
            "identified; 2 a usage error or no file found; 1 an output error.\n";

@@ -45,6 +45,8 @@ struct HostOptions {
     bool json = false;      // --format json: the identification as one JSON document
     bool formatGiven = false;
     std::vector<std::string> dosSwitches;  // passed on to the probe untouched
+    // Lines for standard error: what looks like an option but is not one.
+    std::vector<std::string> warnings;
 };
 
 // Fills options from argv; on a bad option or value gives false and a

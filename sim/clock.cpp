@@ -40,7 +40,8 @@ std::optional<DateTime> parseDateTime(const std::string& text) {
     if (std::sscanf(text.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &d.year, &d.month, &d.day, &d.hour, &d.minute,
                     &d.second, &tail) != 6)
         return std::nullopt;
-    if (d.year < 1980 || d.month < 1 || d.month > 12 || d.day < 1 || d.day > daysInMonth(d.year, d.month) ||
+    // The years DOS's date call takes.
+    if (d.year < 1980 || d.year > 2099 || d.month < 1 || d.month > 12 || d.day < 1 || d.day > daysInMonth(d.year, d.month) ||
         d.hour > 23 || d.minute > 59 || d.second > 59)
         return std::nullopt;
     return d;

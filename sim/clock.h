@@ -13,7 +13,8 @@ struct DateTime {
     int year, month, day, hour, minute, second;
 };
 
-// "YYYY-MM-DD HH:MM:SS", checked for a real calendar date and time.
+// "YYYY-MM-DD HH:MM:SS", checked for a real calendar date and time in the
+// years 1980 to 2099.
 std::optional<DateTime> parseDateTime(const std::string& text);
 
 class Clock {

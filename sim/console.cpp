@@ -1,6 +1,8 @@
 #include "sim/console.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <unistd.h>
 
 #include "sim/cp437.h"
@@ -10,14 +12,32 @@ namespace sim {
 
 namespace {
 const int kAnsiForeground[16] = {30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92, 96, 91, 95, 93, 97};
+
+// The PC's normal colour: on the host that is the terminal's own
+// foreground, whatever the user chose, not a forced grey.
+const uint8_t kNormalColor = 7;
+
+bool blank(const std::string& glyph) { return glyph == " "; }
+}  // namespace
+
+void Console::setOutputFd(int fd) {
+    fd_ = fd;
+    lines_ = fd >= 0 && isatty(fd) != 1;
+}
+
+std::string Console::sgr(uint8_t color) const {
+    if (color == kNormalColor) return "\x1b[39m";
+    return "\x1b[" + std::to_string(kAnsiForeground[color]) + "m";
 }
 
 void Console::emit(const std::string& s) {
     if (sink_ != nullptr) sink_->append(s);
-    if (fd_ < 0) return;
+    if (fd_ < 0 || s.empty()) return;
     std::string reason;
-    if (!writeAll(fd_, s.data(), s.size(), reason)) {
+    int error = 0;
+    if (!writeAll(fd_, s.data(), s.size(), reason, &error)) {
         fd_ = -1;  // no second attempt while the run is being ended
+        if (error == EPIPE) endByClosedPipe();
         if (onFailure_) onFailure_(reason);
     }
 }
@@ -28,44 +48,119 @@ void Console::write(const char* bytes, size_t n) {
         auto b = static_cast<uint8_t>(bytes[i]);
         if (b == '\r') {
             screen_.carriageReturn();
-            out += '\r';
+            column_ = 0;
+            if (!lines_) out += '\r';
             continue;
         }
         screen_.put(b);
         // Never pass a ROM's control bytes to the terminal: show the PC's
         // glyph for them instead, as the PC's screen would.
+        std::string glyph;
         if (b < 0x20)
-            out += kCp437Low[b];
+            glyph = kCp437Low[b];
         else if (b >= 0x7F)
-            out += kCp437High[b - 0x7F];
+            glyph = kCp437High[b - 0x7F];
         else
-            out += static_cast<char>(b);
+            glyph = static_cast<char>(b);
+        if (lines_) {
+            // Over what the line held there, as on the screen.
+            Piece piece{glyph, color_};
+            if (column_ < line_.size())
+                line_[column_] = piece;
+            else
+                line_.push_back(piece);
+        } else {
+            out += glyph;
+        }
+        ++column_;
+        if (column_ > lineLength_) lineLength_ = column_;
     }
     emit(out);
+}
+
+void Console::endLine() {
+    std::string out;
+    for (const Piece& p : line_) {
+        if (colorEnabled_ && p.color != sentColor_) {
+            out += sgr(p.color);
+            sentColor_ = p.color;
+        }
+        out += p.glyph;
+    }
+    // Each line stands on its own: a coloured end does not leak into the next.
+    if (sentColor_ != kNormalColor) {
+        out += sgr(kNormalColor);
+        sentColor_ = kNormalColor;
+    }
+    line_.clear();
+    emit(out + "\n");
 }
 
 void Console::writeLn(const char* bytes, size_t n) {
     write(bytes, n);
     screen_.newLine();
-    emit("\n");
+    if (lines_)
+        endLine();
+    else
+        emit("\n");
+    column_ = 0;
+    lineLength_ = 0;
 }
 
 void Console::setTextColor(uint8_t color) {
     color &= 0x0F;
     screen_.setColor(color);
-    if (!colorEnabled_) return;
+    color_ = color;
+    if (!colorEnabled_ || lines_) return;
     colorUsed_ = true;
-    emit("\x1b[" + std::to_string(kAnsiForeground[color]) + "m");
+    emit(sgr(color));
 }
 
 void Console::clearToEndOfLine() {
     screen_.clearToEndOfLine();
+    lineLength_ = column_;
+    if (lines_) {
+        if (column_ < line_.size()) line_.resize(column_);
+        return;
+    }
     emit("\x1b[K");
 }
 
 void Console::finish() {
-    if (colorUsed_) emit("\x1b[0m");
+    if (lines_) {
+        // An unfinished line of blanks shows nothing; leaving it out keeps
+        // a redirected report line for line the report file.
+        bool text = false;
+        for (const Piece& p : line_) text = text || !blank(p.glyph);
+        if (text) endLine();
+        line_.clear();
+        return;
+    }
+    std::string out;
+    if (colorUsed_) out += "\x1b[0m";
     colorUsed_ = false;
+    // The next program (the shell's prompt) starts on a fresh line.
+    if (lineLength_ > 0) out += "\n";
+    column_ = 0;
+    lineLength_ = 0;
+    emit(out);
+}
+
+void Console::keyWaitBegins() {
+    if (!lines_ || promptFd_ < 0 || promptShown_ > 0 || line_.empty()) return;
+    std::string text;
+    for (const Piece& p : line_) text += p.glyph;
+    std::string reason;
+    // Only a help for the person: a failure here is no failure of the run.
+    if (writeAll(promptFd_, text.data(), text.size(), reason)) promptShown_ = line_.size();
+}
+
+void Console::keyWaitEnds() {
+    if (promptShown_ == 0) return;
+    std::string erase = "\r" + std::string(promptShown_, ' ') + "\r";
+    std::string reason;
+    writeAll(promptFd_, erase.data(), erase.size(), reason);
+    promptShown_ = 0;
 }
 
 bool colorWanted(ColorMode mode, int fd) {
@@ -79,6 +174,8 @@ bool colorWanted(ColorMode mode, int fd) {
     }
     const char* noColor = std::getenv("NO_COLOR");
     if (noColor != nullptr && noColor[0] != '\0') return false;
+    const char* term = std::getenv("TERM");
+    if (term == nullptr || term[0] == '\0' || std::strcmp(term, "dumb") == 0) return false;
     return isatty(fd) == 1;
 }
 

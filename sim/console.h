@@ -1,11 +1,14 @@
 // The simulated PC's console: every write goes to the virtual screen and,
-// as it happens, to the host's output (ANSI colours and cursor controls,
-// the PC's code page shown as UTF-8).
+// as it happens, to the host's output (the PC's code page shown as UTF-8).
+// A terminal gets the PC's screen as a stream: ANSI colours, carriage
+// returns and clear-to-end-of-line. A pipe or a file gets the lines as
+// they finally stand: nothing overwritten, no terminal controls.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "sim/screen.h"
 
@@ -15,36 +18,69 @@ enum class ColorMode { automatic, always, never };
 
 class Console {
 public:
-    // Output to a file descriptor (normally 1); -1 for none.
-    void setOutputFd(int fd) { fd_ = fd; }
-    // Output into a string instead (tests).
+    // Output to a file descriptor (normally 1), as lines unless it is a
+    // terminal; -1 for none.
+    void setOutputFd(int fd);
+    // Output into a string instead (tests), as a terminal stream unless
+    // set to lines.
     void setOutputString(std::string* sink) { sink_ = sink; }
+    void setLineOutput(bool lines) { lines_ = lines; }
+    bool lineOutput() const { return lines_; }
     void setColorEnabled(bool enabled) { colorEnabled_ = enabled; }
     bool colorEnabled() const { return colorEnabled_; }
     // Called with the system's reason when the host output fails.
     void setFailureHandler(std::function<void(const std::string&)> handler) { onFailure_ = std::move(handler); }
+    // With line output the person at the keyboard does not see a prompt
+    // until its line is done: while a key is awaited, show the unfinished
+    // line on this descriptor too (a terminal; -1 for none).
+    void setPromptEcho(int fd) { promptFd_ = fd; }
 
     void write(const char* bytes, size_t n);
     void writeLn(const char* bytes, size_t n);
     void setTextColor(uint8_t color);
     void clearToEndOfLine();
-    // Puts the host terminal's colours back to its default, if we changed them.
+    // Ends the output: the rest of an unfinished line, the terminal's own
+    // colours, and a line end so that whatever follows starts on a fresh
+    // line. A second call adds nothing.
     void finish();
+
+    // The keyboard's wait for a key begins and ends.
+    void keyWaitBegins();
+    void keyWaitEnds();
 
     const Screen& screen() const { return screen_; }
 
 private:
+    struct Piece {
+        std::string glyph;  // the host's bytes for one PC character
+        uint8_t color;
+    };
+
     void emit(const std::string& s);
+    void endLine();
+    std::string sgr(uint8_t color) const;
 
     Screen screen_;
     int fd_ = -1;
     std::string* sink_ = nullptr;
+    bool lines_ = false;
     bool colorEnabled_ = false;
     bool colorUsed_ = false;
+    uint8_t color_ = 7;
+    // Terminal stream: where the host's cursor is and how much of its line
+    // holds text.
+    size_t column_ = 0;
+    size_t lineLength_ = 0;
+    // Line output: the line being written, and the colour last sent.
+    std::vector<Piece> line_;
+    uint8_t sentColor_ = 7;
+    int promptFd_ = -1;
+    size_t promptShown_ = 0;  // characters of the prompt on promptFd_
     std::function<void(const std::string&)> onFailure_;
 };
 
-// Decides --color auto: colour only on a terminal and without NO_COLOR.
+// Decides --color auto: colour only on a terminal that can show it
+// (TERM set and not "dumb") and without NO_COLOR.
 bool colorWanted(ColorMode mode, int fd);
 
 }  // namespace sim

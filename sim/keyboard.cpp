@@ -15,10 +15,50 @@ namespace {
 struct termios savedTermios;
 volatile sig_atomic_t rawFd = -1;
 
+// Single key presses without echo; Ctrl-C and Ctrl-Z still raise their
+// signals.
+void makeRaw(struct termios& t) {
+    t.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+}
+
 void restoreAndReraise(int sig) {
     Keyboard::restoreTerminal();
     std::signal(sig, SIG_DFL);
     std::raise(sig);
+}
+
+void onStop(int);
+
+void catchStop() {
+    struct sigaction sa {};
+    sa.sa_handler = onStop;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGTSTP, &sa, nullptr);
+}
+
+// Ctrl-Z: the user's terminal settings while we are stopped, ours again
+// when continued (the shell may have changed them in between).
+void onStop(int) {
+    int savedErrno = errno;
+    int fd = rawFd;
+    if (fd >= 0) tcsetattr(fd, TCSANOW, &savedTermios);
+    std::signal(SIGTSTP, SIG_DFL);
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+    std::raise(SIGTSTP);
+    // Continued.
+    catchStop();
+    struct termios t;
+    if (fd >= 0 && rawFd == fd && tcgetattr(fd, &t) == 0) {
+        savedTermios = t;
+        makeRaw(t);
+        tcsetattr(fd, TCSANOW, &t);
+    }
+    errno = savedErrno;
 }
 
 void installRestoreHandlers() {
@@ -32,6 +72,7 @@ void installRestoreHandlers() {
         sigemptyset(&sa.sa_mask);
         sigaction(sig, &sa, nullptr);
     }
+    catchStop();
 }
 
 }  // namespace
@@ -61,10 +102,7 @@ void Keyboard::enterRawMode() {
     if (tcgetattr(fd_, &t) != 0) return;
     installRestoreHandlers();
     savedTermios = t;
-    // Single key presses without echo; Ctrl-C still raises SIGINT.
-    t.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
-    t.c_cc[VMIN] = 1;
-    t.c_cc[VTIME] = 0;
+    makeRaw(t);
     rawFd = fd_;
     if (tcsetattr(fd_, TCSANOW, &t) != 0) rawFd = -1;
 }
@@ -94,11 +132,20 @@ bool Keyboard::hostKeyReady() {
 bool Keyboard::keyWaiting() {
     if (!script_.empty()) return true;
     if (hostKeyReady()) return true;
-    return hostEnded_;  // nothing more can come: do not make anyone wait
+    if (hostEnded_) return true;  // nothing more can come: do not make anyone wait
+    if (!waiting_) {
+        waiting_ = true;
+        if (onWaitBegins_) onWaitBegins_();
+    }
+    return false;
 }
 
 char Keyboard::takeKey() {
     ++taken_;
+    if (waiting_) {
+        waiting_ = false;
+        if (onWaitEnds_) onWaitEnds_();
+    }
     if (!script_.empty()) {
         char c = script_.front();
         script_.pop_front();

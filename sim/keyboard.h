@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 
 namespace sim {
@@ -21,12 +22,22 @@ public:
     bool keyWaiting();
     char takeKey();
 
+    // Told when the probe starts waiting for a key from the host (its
+    // first look that finds none) and when it takes that key.
+    void setWaitHandlers(std::function<void()> begins, std::function<void()> ends) {
+        onWaitBegins_ = std::move(begins);
+        onWaitEnds_ = std::move(ends);
+    }
+    // Keys come from a terminal (not a script, a pipe or a file).
+    bool fromTerminal() const { return fd_ >= 0 && isTerminal_; }
+
     // Key presses taken so far (a key wait that found the input ended
     // counts too): tests use it to see where a run stopped.
     int keysTaken() const { return taken_; }
 
     // Puts the terminal back as it was; safe to call at any time, also
-    // from a signal handler.
+    // from a signal handler. A stop (Ctrl-Z) does the same, and the
+    // program's own settings come back when it is continued.
     static void restoreTerminal();
 
 private:
@@ -39,6 +50,9 @@ private:
     bool hostEnded_ = true;
     int pending_ = -1;  // a byte read ahead from a pipe
     int taken_ = 0;
+    bool waiting_ = false;
+    std::function<void()> onWaitBegins_;
+    std::function<void()> onWaitEnds_;
 };
 
 }  // namespace sim

@@ -55,6 +55,7 @@ Pc::Pc(const MachineConfig& config) : cpu(config.cpu), disk_(std::make_unique<Di
         onOutputFailure("cannot write to standard output: " + reason);
     });
     report.setFailureHandler(onOutputFailure);
+    keyboard.setWaitHandlers([this] { console.keyWaitBegins(); }, [this] { console.keyWaitEnds(); });
 }
 
 void Pc::setDosSwitches(const std::vector<std::string>& switches) {

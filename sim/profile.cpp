@@ -23,6 +23,8 @@ struct ProfileError {
 };
 
 [[noreturn]] void fail(const toml::node& node, const std::string& what) { throw ProfileError{node.source().begin, what}; }
+// A wrong key is pointed at where it is written, not at its value.
+[[noreturn]] void fail(const toml::key& key, const std::string& what) { throw ProfileError{key.source().begin, what}; }
 
 std::string typeName(const toml::node& node) {
     switch (node.type()) {
@@ -66,7 +68,7 @@ public:
         }
         if (auto* n = root.get("clock")) {
             auto d = parseDateTime(string(*n, "clock"));
-            if (!d) fail(*n, "clock: not a date and time \"YYYY-MM-DD HH:MM:SS\" (from 1980 on)");
+            if (!d) fail(*n, "clock: not a date and time \"YYYY-MM-DD HH:MM:SS\" (years 1980 to 2099)");
             m.clock = d;
         }
         if (auto* n = root.get("keys")) m.keys = string(*n, "keys");
@@ -84,9 +86,11 @@ public:
 private:
     static void checkKeys(const toml::table& t, const std::string& where, std::initializer_list<const char*> allowed) {
         std::set<std::string> ok(allowed.begin(), allowed.end());
-        for (auto&& [key, value] : t)
+        for (auto&& entry : t) {
+            const toml::key& key = entry.first;
             if (!ok.count(std::string(key.str())))
-                fail(value, "unknown key '" + std::string(key.str()) + "'" + (where.empty() ? "" : " in [" + where + "]"));
+                fail(key, "unknown key '" + std::string(key.str()) + "'" + (where.empty() ? "" : " in [" + where + "]"));
+        }
     }
 
     static const toml::table& table(const toml::node& n, const std::string& key) {
@@ -216,7 +220,8 @@ private:
             patch.address = address(*addr, "memory.address");
             auto* bytes = t.get("bytes");
             auto* text = t.get("text");
-            if ((bytes == nullptr) == (text == nullptr)) fail(t, "memory: an entry needs either 'bytes' or 'text'");
+            if (bytes == nullptr && text == nullptr) fail(t, "memory: an entry needs either 'bytes' or 'text'");
+            if (bytes != nullptr && text != nullptr) fail(*text, "memory: an entry has 'bytes' or 'text', not both");
             if (bytes) {
                 if (!bytes->is_array()) fail(*bytes, "memory.bytes: expected an array of integers, found " + typeName(*bytes));
                 for (const toml::node& b : *bytes->as_array())
@@ -235,7 +240,7 @@ private:
         for (auto&& [key, value] : t) {
             std::string k(key.str());
             if (k.empty() || k.size() > 2 || k.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
-                fail(value, "vectors: '" + k + "' is not an interrupt number in hex (00 to FF)");
+                fail(key, "vectors: '" + k + "' is not an interrupt number in hex (00 to FF)");
             unsigned number = static_cast<unsigned>(std::stoul(k, nullptr, 16));
             std::string s = string(value, "vectors." + k);
             uint16_t seg = 0, off = 0;
@@ -258,7 +263,7 @@ private:
         for (auto&& [key, value] : t) {
             std::string k(key.str());
             int index = k == "80" ? 0 : k == "81" ? 1 : -1;
-            if (index < 0) fail(value, "drives: '" + k + "' is not a drive; use 80 or 81");
+            if (index < 0) fail(key, "drives: '" + k + "' is not a drive; use 80 or 81");
             const toml::table& d = table(value, "drives." + k);
             checkKeys(d, "drives." + k, {"present", "geometry", "image"});
             DriveConfig drive;
@@ -293,7 +298,12 @@ private:
                 DiskFault fault;
                 fault.function = static_cast<uint8_t>(integer(*fn, "disk.faults.function", 0, 255));
                 fault.status = static_cast<uint8_t>(integer(*st, "disk.faults.status", 1, 255));
-                if (auto* c = f.get("cylinder")) fault.cylinder = static_cast<uint16_t>(integer(*c, "disk.faults.cylinder", 0, 1023));
+                if (auto* c = f.get("cylinder")) {
+                    fault.cylinder = static_cast<uint16_t>(integer(*c, "disk.faults.cylinder", 0, 1023));
+                    // It would never match anything else, so it would never fire.
+                    if (fault.function != 0x02 && fault.function != 0x0C)
+                        fail(*c, "disk.faults.cylinder: a cylinder applies only to seeks (0x0C) and reads (0x02)");
+                }
                 m.disk.faults.push_back(fault);
             }
         }

@@ -37,7 +37,7 @@ TEST(DiskProgram, DefaultMachineRunsAllSectionsToTenGreenResults) {
     auto steps = stepLines(r.out);
     ASSERT_EQ(steps.size(), 10u);
     for (size_t i = 0; i < steps.size(); ++i) {
-        const char* word = i == 4 ? "\x1b[32mYes\x1b[37m" : "\x1b[32mSuccessful\x1b[37m";
+        const char* word = i == 4 ? "\x1b[32mYes\x1b[39m" : "\x1b[32mSuccessful\x1b[39m";
         EXPECT_NE(steps[i].find(word), std::string::npos) << steps[i];
     }
     EXPECT_EQ(r.out.find("Error code descriptions:"), std::string::npos);
@@ -71,7 +71,7 @@ TEST(DiskProgram, DiskOptionsApplyToTheTargetDrive) {
     for (size_t i = 0; i < 10; ++i) {
         EXPECT_NE(steps[i].find(std::string("= ") + results[i] + " "), std::string::npos) << steps[i];
         if (i >= 4) {
-            EXPECT_NE(steps[i].find("\rHard drive 1 - "), std::string::npos) << steps[i];
+            EXPECT_EQ(steps[i].rfind("Hard drive 1 - ", 0), 0u) << "over its wait text: " << steps[i];
         }
     }
 

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <random>
 
 #include "tests/support.h"
@@ -93,6 +94,25 @@ TEST(Faults, StandardOutputClosedOrFull) {
             expectOneErrorLine(r, 1, std::string("cannot write to standard output: ") + c.reason);
             EXPECT_FALSE(r.reportFileExists) << "the banner comes first and fails first";
         }
+    }
+}
+
+TEST(Faults, StandardOutputIntoAPipeWhoseReaderIsGoneEndsQuietly) {
+    // As under "| head": the tool ends by SIGPIPE, without a word.
+    auto closedPipe = [] {
+        int ends[2];
+        if (pipe(ends) != 0) _exit(125);
+        close(ends[0]);
+        dup2(ends[1], 1);
+        close(ends[1]);
+    };
+    const std::vector<std::vector<std::string>> runs = {
+        {"--fast", "/NOPAUSE"}, {"--fast", "/FILE", "/NOPAUSE"}, {"--help"}, {"--list-machines"}};
+    for (const auto& args : runs) {
+        SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));
+        auto r = runProgram(args, "", "", closedPipe);
+        EXPECT_EQ(r.status, 128 + SIGPIPE);
+        EXPECT_EQ(r.err, "");
     }
 }
 

@@ -21,9 +21,9 @@ TEST(MotherboardProgram, DefaultMachineShowsSectionsOneAndTwo) {
                                  kBorder + "| Part 2 of 5 - ID the motherboard's BIOS ROM      |\n" + kBorder +
                                  "Model byte at FFFFE   = FE        (XT)\n"
                                  "Date at FFFF5         = 11/08/82  (in clones, do not trust this date)\n";
-    EXPECT_NE(r.out.find("Waiting 3 seconds ...\r" + sections), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\n\n" + sections), std::string::npos) << r.out;
     const std::string identity =
-        "CRC32 of last 8 KB    = Calculating ... \rCRC32 of last 8 KB    = 19F624A8        \n"
+        "CRC32 of last 8 KB    = 19F624A8        \n"
         "CRC32 indicates       = IBM revision 11/08/82\n"
         "                        For IBM Portable PC (IBM 5155)\n"
         "                           and early IBM XT (IBM 5160)\n"
@@ -45,7 +45,7 @@ TEST(MotherboardProgram, AtClassCpuEndsTheRunInSectionOne) {
                                 "           (This program requires PC or XT class.)\n"
                                 "\n"
                                 "           Aborting ...\n"
-                                "\n ";
+                                "\n";
         ASSERT_GE(r.out.size(), end.size()) << cpu;
         EXPECT_EQ(r.out.substr(r.out.size() - end.size()), end) << cpu;
         EXPECT_EQ(r.out.find("Part 2 of 5"), std::string::npos) << cpu;

@@ -29,11 +29,11 @@ TEST(Options, WhereOptionsEnd) {
         // The probe's switches begin at the first word that is no option.
         {{"--fast", "/FILE", "--color", "never"}, {"/FILE", "--color", "never"}, false, ColorMode::automatic, false},
         {{"--", "--color", "never"}, {"--color", "never"}, false, ColorMode::automatic, false},
-        {{"-x", "--identify"}, {"-x", "--identify"}, false, ColorMode::automatic, false},
+        {{"--fast", "/FILE", "-x", "--identify"}, {"/FILE", "-x", "--identify"}, false, ColorMode::automatic, false},
         // Options may follow the files of --identify, as GNU tools take them.
         {{"--identify", "a.bin", "--color", "never"}, {"a.bin"}, true, ColorMode::never, false},
         {{"--identify", "a.bin", "--format", "json", "b.bin"}, {"a.bin", "b.bin"}, true, ColorMode::automatic, true},
-        {{"--format=json", "--identify", "-x", "/FILE"}, {"-x", "/FILE"}, true, ColorMode::automatic, true},
+        {{"--format=json", "--identify", "--", "-x", "/FILE"}, {"-x", "/FILE"}, true, ColorMode::automatic, true},
         // "--" ends them there too: a file may then be called --x.
         {{"--identify", "a.bin", "--", "--x", "--color"}, {"a.bin", "--x", "--color"}, true, ColorMode::automatic, false},
         {{"--identify", "--", "--"}, {"--"}, true, ColorMode::automatic, false},
@@ -56,6 +56,9 @@ TEST(Options, WhereOptionsEnd) {
 TEST(Options, BadOptionsAmongTheFilesOfIdentify) {
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
              {"--identify", "a.bin", "--bogus"},
+             // A single dash before the switches or among the files is an option too.
+             {"-x", "--identify"},
+             {"--identify", "a.bin", "-x"},
              {"--identify", "a.bin", "--format", "xml"},
              {"--identify", "a.bin", "--color"},
              {"--format", "json"},

@@ -103,8 +103,17 @@ TEST(Profile, ErrorsNameLineColumnAndWhat) {
         const char* expected;
     } cases[] = {
         {"", "m.toml:1:1: the profile is empty"},
-        {"cpu = \"8088\"\nspeed = 4", "m.toml:2:9: unknown key 'speed'"},
-        {"[bios]\nsise = 8192", "m.toml:2:8: unknown key 'sise' in [bios]"},
+        {"cpu = \"8088\"\nspeed = 4", "m.toml:2:1: unknown key 'speed'"},
+        {"[bios]\nsise = 8192", "m.toml:2:1: unknown key 'sise' in [bios]"},
+        {"cpus = \"v20\"", "m.toml:1:1: unknown key 'cpus'"},
+        {"[disk]\nfaults = [{ function = 0x02, cylinder = 0, statuss = 0x20 }]",
+         "m.toml:2:44: unknown key 'statuss' in [disk.faults]"},
+        {"[disk]\nfaults = [{ function = 0x11, cylinder = 0, status = 0x20 }]",
+         "m.toml:2:41: disk.faults.cylinder: a cylinder applies only to seeks (0x0C) and reads (0x02)"},
+        {"[[memory]]\naddress = 0x500\nbytes = [1]\ntext = \"a\"",
+         "m.toml:4:8: memory: an entry has 'bytes' or 'text', not both"},
+        {"[[memory]]\naddress = 0x500", "m.toml:1:1: memory: an entry needs either 'bytes' or 'text'"},
+        {"[vectors]\n0D = \"C800:0760\"\n1G = \"C800:0000\"", "m.toml:3:1: vectors: '1G' is not an interrupt number"},
         {"cpu = 8088", "m.toml:1:7: cpu: expected a string, found an integer"},
         {"cpu = \"z80\"", "m.toml:1:7: cpu: not a processor family"},
         {"[bios]\nmodel_byte = 300", "m.toml:2:14: bios.model_byte: 300 is outside 0 to 255"},
@@ -118,13 +127,13 @@ TEST(Profile, ErrorsNameLineColumnAndWhat) {
         {"[bios]\nsize = 4096\ncrc32 = \"12345678\"", "needs an image of at least 8 KB"},
         {"[[roms]]\naddress = \"C800:0000\"\nfile = \"rom.bin\"\n[option_rom]\nsize_byte = 16",
          "m.toml:1:1: roms: this image overlaps the option ROM"},
-        {"[drives.82]\npresent = true", "m.toml:1:1: drives: '82' is not a drive"},
+        {"[drives.82]\npresent = true", "m.toml:1:9: drives: '82' is not a drive"},
         {"[drives.80]\ngeometry = [2000, 4, 17]", "cylinders: 2000 is outside 1 to 1024"},
         {"cpu = \"8088\"\ncpu = \"8086\"", "m.toml:2:7: Error while parsing key-value pair: cannot redefine existing string 'cpu'"},
         {"cpu = \"8088", "m.toml:1:"},
         {"\xff\xfe\x00\x01", "m.toml:1:"},
         // Letters beyond ASCII where the parser asks whether they are blanks.
-        {"\"\xc3\xa9\" = 1", "m.toml:1:7: unknown key '\xc3\xa9'"},
+        {"\"\xc3\xa9\" = 1", "m.toml:1:1: unknown key '\xc3\xa9'"},
         {"cpu = \"8088\" \xd1\xa4", "m.toml:1:"},
         {"cpu\xd1\xa4 = \"8088\"", "m.toml:1:"},
     };
@@ -186,6 +195,11 @@ TEST(Profile, FilePathsAreRelativeToTheProfile) {
     EXPECT_EQ(m->bios.size(), 8192u);
     auto r = testing_support::runProgram({"--fast", "--machine", dir + "/xt.toml", "/NOPAUSE"});
     EXPECT_EQ(r.status, 0) << r.err;
+    auto listed = testing_support::runProgram({"--machine", dir + "/xt.toml", "--list-machines"});
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    EXPECT_NE(listed.out.find("  ibm5160  "), std::string::npos) << listed.out;
+    EXPECT_NE(listed.out.find("\nMachine profile " + dir + "/xt.toml:\n\n  " + dir + "/xt.toml\n"), std::string::npos)
+        << "without a name, the profile is named by its path:\n" << listed.out;
     auto folder = testing_support::runProgram({"--machine", dir});
     EXPECT_EQ(folder.status, 2);
     EXPECT_EQ(folder.err, "hdcprobe: --machine '" + dir + "': is a directory, not a profile file\n");
@@ -202,7 +216,7 @@ namespace {
 TEST(Profile, CommandLineOverridesAndKeyScript) {
     std::string dir = testing_support::makeTempDir();
     std::string profile =
-        "cpu = \"8088\"\nkeys = \"abc\"\n[bios]\ncrc32 = \"19F624A8\"\n[option_rom]\nsize_byte = 16\n"
+        "name = \"bench\"\ndescription = \"on the bench\"\ncpu = \"8088\"\nkeys = \"abc\"\n[bios]\ncrc32 = \"19F624A8\"\n[option_rom]\nsize_byte = 16\n"
         "crc32 = \"36E44346\"\n[vectors]\n0D = \"C800:0100\"\n";
     testing_support::writeFile(dir + "/m.toml", std::vector<uint8_t>(profile.begin(), profile.end()));
     // The profile's keys answer the /FILE notice and the two pauses, in order.
@@ -214,6 +228,8 @@ TEST(Profile, CommandLineOverridesAndKeyScript) {
     inProcess.run({"/FILE"});
     EXPECT_EQ(inProcess.pc.keyboard.keysTaken(), 3);
     EXPECT_EQ(inProcess.pc.keyboard.takeKey(), 'd') << "the fourth key is still there";
+    auto listed = testing_support::runProgram({"--machine", dir + "/m.toml", "--list-machines"});
+    EXPECT_NE(listed.out.find(":\n\n  bench  on the bench\n"), std::string::npos) << listed.out;
     auto run = testing_support::runProgram({"--fast", "--machine", dir + "/m.toml", "/FILE"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.reportFile.find("Int 0Dh vector points to  = C8100    (C800:0100)"), std::string::npos);

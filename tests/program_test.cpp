@@ -49,7 +49,51 @@ TEST(Program, FileAndNoPauseWriteTheHeaderWithCrlf) {
         }
     }
     EXPECT_NE(r.out.find("Because you used the /FILE switch, I will copy all program output\n"), std::string::npos);
-    EXPECT_NE(r.out.find("Press a key to continue \r                    \r"), std::string::npos);
+    EXPECT_EQ(r.out.find("Press a key"), std::string::npos) << "overwritten on the screen, so not in a file";
+}
+
+// The text without its SGR colour sequences.
+std::string withoutColours(const std::string& text) {
+    std::string plain;
+    for (size_t i = 0; i < text.size(); ++i) {
+        size_t end = text.compare(i, 2, "\x1b[") == 0 ? text.find_first_not_of("0123456789", i + 2) : std::string::npos;
+        if (end != std::string::npos && text[end] == 'm')
+            i = end;
+        else
+            plain += text[i];
+    }
+    return plain;
+}
+
+// Standard output that is no terminal gets the lines as they finally stand
+// on the screen: from the first section on, those of the report file.
+TEST(Program, OutputToAFileHoldsTheReportFilesLines) {
+    for (const char* color : {"never", "always"}) {
+        SCOPED_TRACE(color);
+        auto r = runProgram({"--fast", "--color", color, "--clock", "2025-10-05 14:03:06", "/FILE", "/NOPAUSE"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out.find('\r'), std::string::npos);
+        std::string out = r.out;
+        if (std::string(color) == "always") {
+            EXPECT_NE(out.find("= \x1b[32mSuccessful\x1b[39m       (via function 00h)\n"), std::string::npos) << out;
+            EXPECT_EQ(out.find("\x1b[K"), std::string::npos);
+            out = withoutColours(out);
+        }
+        EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;
+        auto lines = crlfLines(r.reportFile);
+        ASSERT_GT(lines.size(), 6u);
+        std::string expected;
+        for (size_t i = 6; i < lines.size(); ++i) expected += lines[i] + "\n";
+        size_t first = out.find("+-----");
+        ASSERT_NE(first, std::string::npos) << out;
+        EXPECT_EQ(out.substr(first), expected);
+    }
+    // The transient texts and prompts of a run on an aborting machine too.
+    auto aborted = runProgram({"--fast", "--cpu", "80286", "/FILE", "/NOPAUSE"});
+    auto lines = crlfLines(aborted.reportFile);
+    std::string expected;
+    for (size_t i = 6; i < lines.size(); ++i) expected += lines[i] + "\n";
+    EXPECT_EQ(aborted.out.substr(aborted.out.find("+-----")), expected);
 }
 
 TEST(Program, ExistingReportFileIsReplaced) {
@@ -82,6 +126,13 @@ TEST(Program, BadOptionsAndImagesExitWithTwoBeforeTheReport) {
         {"--int0d", "C800"},
         {"--int0d", "C800:12345"},
         {"--clock", "yesterday"},
+        {"--clock", "9999-12-31 23:59:59"},
+        {"--clock", "2100-01-01 00:00:00"},
+        {"--clock", "1979-12-31 23:59:59"},
+        {"-x"},
+        {"-"},
+        {"--fast", "-hx"},
+        {"-?"},
         {"--machine", "nosuch"},
         {"--bios", dir + "/missing.bin"},
         {"--bios", dir + "/big.bin"},
@@ -96,8 +147,8 @@ TEST(Program, BadOptionsAndImagesExitWithTwoBeforeTheReport) {
     };
     for (const auto& args : cases) {
         auto r = runProgram(args);
-        EXPECT_EQ(r.status, 2) << args[0];
-        EXPECT_EQ(r.out, "") << args[0];
+        EXPECT_EQ(r.status, 2) << args.back();
+        EXPECT_EQ(r.out, "") << args.back();
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         EXPECT_EQ(r.err.rfind("hdcprobe: ", 0), 0u) << r.err;
     }
@@ -106,11 +157,30 @@ TEST(Program, BadOptionsAndImagesExitWithTwoBeforeTheReport) {
     EXPECT_NE(big.err.find("131072"), std::string::npos);
 }
 
-TEST(Program, DosSwitchesStartAtTheFirstNonOption) {
-    // "-x" does not begin with "--": it and all after it belong to the probe.
-    auto r = runProgram({"--fast", "-x", "--cpu", "/NOPAUSE"});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "");
+TEST(Program, DosSwitchesStartAtTheFirstWordWithoutADash) {
+    const struct {
+        std::vector<std::string> args;
+        const char* out;   // found in standard output
+        const char* err;   // standard error, whole
+    } cases[] = {
+        {{"-h"}, "Usage: hdcprobe", ""},
+        {{"-V"}, "hdcprobe 3.2", ""},
+        {{"--fast", "/NOPAUSE", "-x", "/HD1"}, "Hard drive 1 - Read", ""},
+        {{"--fast", "--", "/NOPAUSE", "--cpu"}, "Part 5 of 5", ""},
+        // Taken as a switch, as documented, but most likely meant as an option.
+        {{"--fast", "/NOPAUSE", "--cpu=80286", "--color"}, "Part 5 of 5",
+         "hdcprobe: warning: '--cpu=80286' after the DOS switches goes to the probe, not to hdcprobe: put options "
+         "first (or '--' before the switches if it is meant)\n"
+         "hdcprobe: warning: '--color' after the DOS switches goes to the probe, not to hdcprobe: put options "
+         "first (or '--' before the switches if it is meant)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args.back());
+        auto r = runProgram(c.args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out;
+        EXPECT_EQ(r.err, c.err);
+    }
 }
 
 TEST(Program, ListMachinesSaysTheImagesAreStandIns) {

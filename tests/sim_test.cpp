@@ -189,14 +189,15 @@ TEST(Console, AnsiColoursAndControls) {
     c.write("\r", 1);
     c.clearToEndOfLine();
     c.finish();
-    EXPECT_EQ(out, "\x1b[91mX\x1b[37m\x1b[32m\r\x1b[K\x1b[0m");
+    EXPECT_EQ(out, "\x1b[91mX\x1b[39m\x1b[32m\r\x1b[K\x1b[0m") << "nothing left on the line: no line end";
     sim::Console plain;
     std::string out2;
     plain.setOutputString(&out2);
     plain.setTextColor(12);
     plain.write("X", 1);
     plain.finish();
-    EXPECT_EQ(out2, "X");
+    plain.finish();
+    EXPECT_EQ(out2, "X\n") << "the end of the output is a fresh line, once";
 }
 
 TEST(Clock, FastDelaysAdvanceTheFixedClock) {
@@ -211,9 +212,11 @@ TEST(Clock, FastDelaysAdvanceTheFixedClock) {
     EXPECT_EQ(now.day, 1);
     EXPECT_EQ(now.second, 0);
     for (const char* bad : {"2025-02-29 00:00:00", "2025-13-01 00:00:00", "2025-01-01 24:00:00", "2025-01-01",
-                            "2025-01-01 00:00:00x", "1979-12-31 00:00:00"})
+                            "2025-01-01 00:00:00x", "1979-12-31 23:59:59", "2100-01-01 00:00:00",
+                            "9999-12-31 23:59:59"})
         EXPECT_FALSE(sim::parseDateTime(bad)) << bad;
-    EXPECT_TRUE(sim::parseDateTime("2024-02-29 12:00:00"));
+    for (const char* good : {"2024-02-29 12:00:00", "1980-01-01 00:00:00", "2099-12-31 23:59:59"})
+        EXPECT_TRUE(sim::parseDateTime(good)) << good;
 }
 
 TEST(Keyboard, ScriptFirstThenEndOfInputNeverBlocks) {

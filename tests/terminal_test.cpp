@@ -178,12 +178,13 @@ std::vector<std::string> sgrSequence(const std::string& text) {
     return codes;
 }
 
-void expectGreyAfterEveryColour(const std::string& history) {
+// The PC's normal colour 7 is the terminal's own foreground (SGR 39).
+void expectDefaultAfterEveryColour(const std::string& history) {
     auto codes = sgrSequence(history);
     for (size_t i = 0; i < codes.size(); ++i) {
         if (codes[i] != "32" && codes[i] != "91") continue;
         ASSERT_LT(i + 1, codes.size()) << "colour " << codes[i] << " never ends";
-        EXPECT_EQ(codes[i + 1], "37") << "after colour " << codes[i] << " (sequence " << i << ")";
+        EXPECT_EQ(codes[i + 1], "39") << "after colour " << codes[i] << " (sequence " << i << ")";
     }
 }
 
@@ -200,24 +201,84 @@ TEST_F(Terminal, NoPauseNeverStopsAtThePrompt) {
     expectNoResidue(pane.history());
 }
 
-TEST_F(Terminal, ColoursReachTheTerminalAndLightGreyFollowsEach) {
+TEST_F(Terminal, ColoursReachTheTerminalAndItsDefaultFollowsEach) {
     Pane good(program() + " --fast /NOPAUSE");
     Pane problem(program() + " --fast --cpu 80286 /NOPAUSE");
-    ASSERT_TRUE(good.waitDead() && problem.waitDead());
+    Pane dumb("TERM=dumb " + program() + " --fast --cpu 80286 /NOPAUSE");
+    ASSERT_TRUE(good.waitDead() && problem.waitDead() && dumb.waitDead());
     std::string history = good.history(true);
     auto lines = linesOf(history);
     EXPECT_NE(std::find(lines.begin(), lines.end(),
-                        "Hard disk controller - To reset itself    = \x1b[32mSuccessful\x1b[37m       (via function 00h)"),
+                        "Hard disk controller - To reset itself    = \x1b[32mSuccessful\x1b[39m       (via function 00h)"),
               lines.end())
         << history;
     EXPECT_NE(std::find(lines.begin(), lines.end(),
-                        "Hard drive 0 - Read first sector on cyl 0 = \x1b[32mSuccessful\x1b[37m       (via function 02h)"),
+                        "Hard drive 0 - Read first sector on cyl 0 = \x1b[32mSuccessful\x1b[39m       (via function 02h)"),
               lines.end())
         << history;
-    expectGreyAfterEveryColour(history);
+    expectDefaultAfterEveryColour(history);
+    EXPECT_EQ(history.find("\x1b[37m"), std::string::npos) << "no forced grey:\n" << history;
     std::string red = problem.history(true);
     EXPECT_NE(red.find("\x1b[91m PROBLEM - "), std::string::npos) << red;
-    expectGreyAfterEveryColour(red);
+    expectDefaultAfterEveryColour(red);
+    std::string plain = dumb.history(true);
+    EXPECT_NE(plain.find(" PROBLEM - "), std::string::npos) << plain;
+    EXPECT_EQ(sgrSequence(plain), std::vector<std::string>()) << "TERM=dumb gets no colours:\n" << plain;
+}
+
+TEST_F(Terminal, TheRunEndsOnAFreshLine) {
+    Pane pane(program() + " --fast /NOPAUSE; echo next; sleep 5");
+    ASSERT_TRUE(pane.waitFor("next")) << pane.text();
+    auto lines = linesOf(pane.history());
+    ASSERT_GE(lines.size(), 3u);
+    auto next = std::find(lines.begin(), lines.end(), "next");
+    ASSERT_NE(next, lines.end()) << "what follows the run starts in column 1:\n" << pane.history();
+    EXPECT_EQ(*(next - 1), "") << "the run's own last blank";
+    EXPECT_EQ(*(next - 2), "Hard drive 0 - Read first sector on cyl 0 = Successful       (via function 02h)");
+}
+
+TEST_F(Terminal, WithOutputInAFileOnlyThePromptsShowOnTheTerminal) {
+    Pane pane(program() + " --fast > report.txt");
+    EXPECT_EQ(answerPauses(pane), 2) << "both pauses of the default machine show their prompt";
+    ASSERT_TRUE(pane.waitDead()) << pane.text();
+    EXPECT_EQ(pane.text().find("Press a key"), std::string::npos) << "each prompt is erased after its key";
+    std::string report = slurp(pane.dir() + "/report.txt");
+    EXPECT_NE(report.find("| Part 5 of 5 - INT 13h"), std::string::npos) << report;
+    EXPECT_EQ(report.find("Press a key"), std::string::npos) << report;
+    EXPECT_EQ(report.find_first_of("\r\x1b"), std::string::npos) << report;
+    // Keys that come from elsewhere need no prompt on the terminal.
+    // (It ends so soon that the pane could lose its last output: it stays a while.)
+    Pane scripted(program() + " --fast > report.txt < /dev/null; echo done; sleep 5");
+    ASSERT_TRUE(scripted.waitFor("done")) << scripted.text();
+    EXPECT_EQ(linesOf(scripted.text()).front(), "done") << scripted.text();
+}
+
+TEST_F(Terminal, StopAndContinueAtAPauseKeepTheTerminalRight) {
+    // An interactive shell with job control, as a user has.
+    Pane pane("PS1='$ ' exec bash --norc --noprofile -i");
+    ASSERT_TRUE(pane.waitFor("$"));
+    pane.send("'stty -g > before; " + program() + " --fast /FILE' Enter");
+    ASSERT_TRUE(pane.waitFor("Press a key to continue")) << pane.text();
+    pane.send("C-z");
+    ASSERT_TRUE(pane.waitFor("Stopped")) << pane.text();
+    pane.send("'stty -g > stopped; fg' Enter");
+    ASSERT_TRUE(waitUntil([&] {
+        std::string modes = capture("stty -a -F " + pane.tty());
+        return modes.find("-icanon") != std::string::npos && modes.find("-echo ") != std::string::npos;
+    })) << "one key, no Enter, no echo again after fg:\n" << capture("stty -a -F " + pane.tty());
+    // The notice's key, then the pauses after sections 2 and 3.
+    pane.send("x");
+    ASSERT_TRUE(pane.waitFor("Part 2 of 5")) << pane.text();
+    pane.send("Space");
+    ASSERT_TRUE(pane.waitFor("Part 3 of 5")) << pane.text();
+    pane.send("Space");
+    ASSERT_TRUE(pane.waitFor("Part 5 of 5")) << pane.text();
+    pane.send("'stty -g > after; exit' Enter");
+    ASSERT_TRUE(pane.waitDead()) << pane.text();
+    std::string before = slurp(pane.dir() + "/before");
+    EXPECT_FALSE(before.empty());
+    EXPECT_EQ(slurp(pane.dir() + "/stopped"), before) << "the user's settings while stopped";
+    EXPECT_EQ(slurp(pane.dir() + "/after"), before);
 }
 
 TEST_F(Terminal, FileNoticeWaitsForAKeyEvenWithNoPause) {
