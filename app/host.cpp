@@ -125,9 +125,9 @@ std::optional<sim::MachineConfig> machineFor(const HostOptions& options, std::st
     const uint32_t biosStart = sim::kMemorySize - static_cast<uint32_t>(config->bios.size());
     if (sim::kOptionRomBase + config->optionRom.size() > biosStart && !config->optionRom.empty()) {
         char where[80];
-        std::snprintf(where, sizeof where, "the BIOS starts at %05Xh, inside the option ROM at C8000h-%05Xh",
+        std::snprintf(where, sizeof where, "the BIOS image starts at %05Xh, inside the option ROM at C8000h-%05Xh",
                       biosStart, static_cast<unsigned>(sim::kOptionRomBase + config->optionRom.size() - 1));
-        error = std::string("--bios and --option-rom overlap: ") + where;
+        error = where;
         return std::nullopt;
     }
     if (options.cpu) config->cpu = *options.cpu;

@@ -32,6 +32,7 @@ namespace app {
 namespace {
 
 namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;  // keeps the fields in the order written
 
 constexpr size_t kWidth = 80;
 constexpr size_t kValueColumn = 26;  // "  " + a 22-column label + "= "
@@ -438,21 +439,21 @@ std::string textBlock(const Found& f) {
     return out;
 }
 
-nlohmann::ordered_json jsonOf(const Found& f) {
-    auto orNull = [](const std::string& s) { return s.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(s); };
-    nlohmann::ordered_json j;
+Json jsonOf(const Found& f) {
+    auto orNull = [](const std::string& s) { return s.empty() ? Json() : Json(s); };
+    Json j;
     j["path"] = f.path;
     j["member"] = orNull(f.member);
-    j["parts"] = f.parts.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(f.parts);
-    j["offset"] = f.offset ? nlohmann::ordered_json(*f.offset) : nlohmann::ordered_json();
+    j["parts"] = f.parts.empty() ? Json() : Json(f.parts);
+    j["offset"] = f.offset ? Json(*f.offset) : Json();
     j["kind"] = orNull(f.kind);
-    j["size"] = f.error.empty() ? nlohmann::ordered_json(f.size) : nlohmann::ordered_json();
-    j["image_size"] = f.error.empty() ? nlohmann::ordered_json(f.imageSize) : nlohmann::ordered_json();
-    j["declared_size"] = f.declaredSize ? nlohmann::ordered_json(*f.declaredSize) : nlohmann::ordered_json();
+    j["size"] = f.error.empty() ? Json(f.size) : Json();
+    j["image_size"] = f.error.empty() ? Json(f.imageSize) : Json();
+    j["declared_size"] = f.declaredSize ? Json(*f.declaredSize) : Json();
     j["checksum"] = orNull(f.checksum);
     j["crc32"] = orNull(f.crc32);
-    j["file_crc32"] = f.offset ? nlohmann::ordered_json() : orNull(f.fileCrc32);
-    j["sha1"] = f.offset ? nlohmann::ordered_json() : orNull(f.sha1);
+    j["file_crc32"] = f.offset ? Json() : orNull(f.fileCrc32);
+    j["sha1"] = f.offset ? Json() : orNull(f.sha1);
     j["identity"] = f.identity;
     j["class"] = orNull(f.classText);
     j["identified"] = f.identified;
@@ -492,7 +493,7 @@ public:
     }
 
     int finish() {
-        if (json_) out_ << nlohmann::ordered_json(documents_).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
+        if (json_) out_ << Json(documents_).dump(2, ' ', false, Json::error_handler_t::replace)
                         << "\n";
         if (found_ == 0) {
             if (unidentified_ == 0) err_ << "hdcprobe: --identify: no file found\n";
@@ -679,7 +680,8 @@ private:
         for (int i = 0; i < 2; ++i) {
             std::string reason;
             if (names[i].empty()) return fail(f, "EVEN+ODD needs two file names", true);
-            if (!readFile(names[i], kIdentifyMaxSize / 2, halves[i], reason)) return fail(f, names[i] + ": " + reason, true);
+            if (!readFile(names[i], kIdentifyMaxSize / 2, halves[i], reason))
+                return fail(f, names[i] + ": " + reason, reason.rfind("cannot open", 0) != 0);
             if (halves[i].empty()) return fail(f, names[i] + ": the file is empty", true);
             if (halves[i].size() > kIdentifyMaxSize / 2) return fail(f, names[i] + ": too large for one of two chips: over 512 KB", true);
         }
@@ -698,7 +700,7 @@ private:
     bool json_;
     std::ostream& out_;
     std::ostream& err_;
-    std::vector<nlohmann::ordered_json> documents_;
+    std::vector<Json> documents_;
     int blocks_ = 0;
     int found_ = 0;
     int identified_ = 0, unidentified_ = 0, nonRoms_ = 0;

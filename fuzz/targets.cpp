@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "app/identify.h"
 #include "run/driver.h"
 #include "sim/memory.h"
 #include "sim/pc.h"
@@ -53,6 +54,38 @@ void probeTarget(const uint8_t* data, size_t size) {
     sim::install(&pc);
     probeMain();
     sim::install(nullptr);
+}
+
+void identifyTarget(const uint8_t* data, size_t size) {
+    // The first byte picks the shape the rest is given in, so that short
+    // inputs also reach the mirrored, half-empty and flash readings.
+    if (size < 2) return;
+    const uint8_t shape = data[0];
+    std::vector<uint8_t> bytes(data + 1, data + size);
+    size_t n = 2048;
+    while (n < bytes.size()) n *= 2;
+    switch (shape % 4) {
+        case 1:  // repeated up to twice the next power of two
+            bytes.resize(n, 0xFF);
+            for (size_t i = n; i < 2 * n; ++i) bytes.push_back(bytes[i - n]);
+            break;
+        case 2:  // in the lower half of a larger part, the rest empty
+            bytes.resize(n, 0xFF);
+            bytes.resize(2 * n, (shape & 4) ? 0x00 : 0xFF);
+            break;
+        case 3: {  // a 128 KB flash part: the bytes at its start and at its end
+            std::vector<uint8_t> flash(0x20000, 0xFF);
+            size_t part = bytes.size() < 0x10000 ? bytes.size() : 0x10000;
+            std::copy(bytes.begin(), bytes.begin() + static_cast<long>(part), flash.begin() + (shape >> 3) * 2048);
+            std::copy(bytes.begin(), bytes.begin() + static_cast<long>(part), flash.end() - static_cast<long>(part));
+            flash[flash.size() - 16] = 0xEA;
+            bytes = flash;
+            break;
+        }
+        default:
+            break;
+    }
+    (void)app::identifyImage("fuzz.bin", bytes);
 }
 
 }  // namespace fuzz

@@ -14,4 +14,8 @@ void profileTarget(const uint8_t* data, size_t size);
 // are taken from the bytes (fast clock, no pauses, no report file).
 void probeTarget(const uint8_t* data, size_t size);
 
+// Identifies the bytes as --identify would a file, in one of a few dump
+// shapes chosen by the first byte.
+void identifyTarget(const uint8_t* data, size_t size);
+
 }  // namespace fuzz

@@ -11,10 +11,10 @@ jobs=$(nproc 2>/dev/null || echo 2)
 CXX=clang++
 export CXX
 build build-fuzz fuzzers "the fuzzers" -G Ninja -DHDCPROBE_FUZZ=ON -DHDCPROBE_TESTS=OFF \
-  -- -j "$jobs" --target fuzz_profile fuzz_probe
+  -- -j "$jobs" --target fuzz_profile fuzz_probe fuzz_identify
 work=$(mktemp -d "${TMPDIR:-/tmp}/hdcprobe-fuzz-XXXXXX")
 root=$(pwd)
-for target in profile probe; do
+for target in profile probe identify; do
   mkdir -p "$work/$target"
   echo "fuzzing $target for ${seconds}s"
   if ! (cd "$work" && "$root/build-fuzz/fuzz_$target" -max_total_time="$seconds" -rss_limit_mb=2048 \

@@ -30,7 +30,7 @@ std::string slurp(const std::string& path) {
 }
 
 TEST(FuzzRegression, KeptInputsRunCleanly) {
-    for (const char* target : {"profile", "probe"}) {
+    for (const char* target : {"profile", "probe", "identify"}) {
         auto files = inputs(std::string(HDCPROBE_SOURCE_DIR) + "/fuzz/corpus/" + target);
         EXPECT_FALSE(files.empty()) << target;
         for (const auto& f : files) {
@@ -39,8 +39,10 @@ TEST(FuzzRegression, KeptInputsRunCleanly) {
             auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
             if (std::string(target) == "profile")
                 fuzz::profileTarget(data, bytes.size());
-            else
+            else if (std::string(target) == "probe")
                 fuzz::probeTarget(data, bytes.size());
+            else
+                fuzz::identifyTarget(data, bytes.size());
         }
     }
 }

@@ -328,6 +328,7 @@ TEST(Identify, ExitStatusSaysHowItWent) {
         {{"text.txt", "nojump.bin"}, 9},
         {{"huge.bin"}, 9},
         {{"missing.bin"}, 2},
+        {{"missing.bin+none.bin"}, 2},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = {"--identify"};
