@@ -1,9 +1,11 @@
 #!/bin/sh
 # The budgets of HDCPROBE.EXE, checked on every DOS build and printed:
 # only 8088 instructions in its code, at most 48 KB on disk, at most 128 KB
-# of memory to run. Usage: check_budgets.sh EXE MAP STAMP
+# of memory to run. Usage: check_budgets.sh EXE MAP STAMP, with wdis on
+# PATH; the objects the map names are read from the map's folder.
 set -e
-exe=$1 map=$2 stamp=$3
+absolute() { echo "$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"; }
+exe=$(absolute "$1") map=$(absolute "$2") stamp=$3
 work=$(mktemp -d "${TMPDIR:-/tmp}/hdcprobe-budgets-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 bad=0
@@ -26,20 +28,66 @@ memory=$((256 + imageSize + minExtra * 16))
 dataStart=$(awk '$1 == "DGROUP" { split($2, a, ":"); print a[1] }' "$map")
 worstMemory=$((256 + 0x$dataStart * 16 + 65536))
 
-# Code segments from the map, as offsets in the file.
+# An opcode an 8088 does not have (after any prefix): 0Fh (286 and later
+# two-byte opcodes), PUSHA/POPA, BOUND, PUSH and IMUL with an immediate,
+# INS/OUTS, shifts and rotates by an immediate (C0h/C1h), ENTER/LEAVE.
+not8088='^(0F|60|61|62|68|69|6A|6B|6C|6D|6E|6F|C0|C1|C8|C9)$'
+prefixes='^(26|2E|36|3E|F0|F2|F3)$'
+
+# The probe's own objects, disassembled by wdis, which tells their switch
+# tables from their instructions.
+command -v wdis >/dev/null || { echo "check_budgets.sh: wdis is not on PATH" >&2; exit 1; }
+cd "$(dirname "$map")"
+sed -n 's/^Module: \([^(]*\.obj\)(.*$/\1/p' "$map" >"$work/objects"
+[ -s "$work/objects" ] || { echo "$map: names no objects" >&2; exit 1; }
+ownBytes=0
+while read -r obj; do
+  wdis "$obj" >"$work/listing" || { echo "wdis failed on $obj" >&2; exit 1; }
+  awk -v obj="$obj" -v bad8088="$not8088" -v prefix="$prefixes" '
+    /^Segment: / { code = ($2 ~ /TEXT$/); next }
+    code && /^[0-9A-F][0-9A-F][0-9A-F][0-9A-F]  [0-9A-F][0-9A-F]/ && index($0, "\t") > 0 {
+      head = substr($0, 1, index($0, "\t") - 1)
+      if (head !~ /^[0-9A-F]+  [0-9A-F ]+$/) next
+      n = split(substr(head, 7), bytes, " ")
+      i = 1
+      while (i <= n && bytes[i] ~ prefix) i++
+      if (bytes[i] ~ bad8088) {
+        text = $0; gsub(/\t+/, " ", text)
+        printf "%s: not an 8088 instruction: %s\n", obj, text >"/dev/stderr"
+        bad = 1
+      }
+    }
+    END { exit bad }' "$work/listing" || bad=1
+  size=$(awk '/^Segment: / && $2 ~ /TEXT$/ { n += ("0x" $5) + 0 } END { print n + 0 }' "$work/listing")
+  ownBytes=$((ownBytes + size))
+done <"$work/objects"
+
+# The library's start-up and helper code, in the EXE: from its first
+# symbol to the end of the code, and the start-up stub at 0000h.
 awk '
   function hex(s,   v, k) { s = tolower(s); v = 0; for (k = 1; k <= length(s); k++) v = v * 16 + index("0123456789abcdef", substr(s, k, 1)) - 1; return v }
-  $2 == "CODE" { split($4, a, ":"); printf "%d %d\n", hex(a[1]) * 16 + hex(a[2]), hex($5) }' "$map" |
-  while read -r start size; do
-    [ "$size" -gt 0 ] && echo "$((headerBytes + start)) $((headerBytes + start + size))"
+  /^Module: / { lib = ($0 ~ /\.lib\(/); next }
+  $2 == "CODE" && $1 == "BEGTEXT" { split($4, a, ":"); printf "%d %d\n", hex(a[1]) * 16 + hex(a[2]), hex(a[1]) * 16 + hex(a[2]) + hex($5) }
+  $2 == "CODE" && $1 == "_TEXT" { split($4, a, ":"); codeEnd = hex(a[1]) * 16 + hex(a[2]) + hex($5) }
+  /^0000:[0-9a-f][0-9a-f][0-9a-f][0-9a-f]/ {
+    v = hex(substr($1, 6, 4))
+    if (lib) libs[++n] = v
+    else if (v > ownLast) ownLast = v
+  }
+  # The library follows the objects in the link; its start-up stub aside.
+  END {
+    for (k = 1; k <= n; k++) if (libs[k] > ownLast && (first == "" || libs[k] < first)) first = libs[k]
+    if (first != "") printf "%d %d\n", first, codeEnd
+  }' "$map" |
+  while read -r start end; do
+    [ "$end" -gt "$start" ] && echo "$((headerBytes + start)) $((headerBytes + end))"
   done >"$work/code"
-codeBytes=$(awk '{ n += $2 - $1 } END { print n + 0 }' "$work/code")
+libraryBytes=$(awk '{ n += $2 - $1 } END { print n + 0 }' "$work/code")
 
 # Start-up code keeps its messages among its instructions: runs of eight or
 # more printable characters, mostly letters, ending in a zero byte, are
 # text, not code. Each stretch between them is disassembled on its own.
 : >"$work/ranges"
-skipped=0
 while read -r start end; do
   od -An -v -tu1 -j"$start" -N"$((end - start))" "$exe" | tr -s ' ' '\n' | sed '/^$/d' |
     awk -v base="$start" -v end="$end" '
@@ -60,19 +108,15 @@ while read -r start end; do
 done <"$work/code"
 skipped=$(awk '$1 == "text" { n += $3 - $2 } END { print n + 0 }' "$work/ranges")
 
-# Fails on every opcode that an 8088 does not have: 0Fh (286 and later
-# two-byte opcodes), PUSHA/POPA, BOUND, PUSH and IMUL with an immediate,
-# INS/OUTS, shifts and rotates by an immediate (C0h/C1h), ENTER/LEAVE.
 grep -v '^text' "$work/ranges" | while read -r start end; do
   objdump -D -b binary -m i8086 --start-address="$start" --stop-address="$end" "$exe"
-done | awk -F'\t' -v exe="$exe" -v hdr="$headerBytes" '
+done | awk -F'\t' -v exe="$exe" -v hdr="$headerBytes" -v bad8088="$not8088" -v prefix="$prefixes" '
   function hex(s,   v, k) { v = 0; for (k = 1; k <= length(s); k++) v = v * 16 + index("0123456789abcdef", substr(s, k, 1)) - 1; return v }
   NF >= 3 && $1 ~ /^ *[0-9a-f]+:$/ {
-    n = split($2, bytes, " ")
+    n = split(toupper($2), bytes, " ")
     i = 1
-    while (i <= n && bytes[i] ~ /^(26|2e|36|3e|f0|f2|f3)$/) i++
-    op = bytes[i]
-    if (op ~ /^(0f|60|61|62|68|69|6a|6b|6c|6d|6e|6f|c0|c1|c8|c9)$/) {
+    while (i <= n && bytes[i] ~ prefix) i++
+    if (bytes[i] ~ bad8088) {
       addr = $1; gsub(/[ :]/, "", addr)
       printf "%s: not an 8088 instruction at image offset %05X: %s\n", exe, hex(addr) - hdr, $3 >"/dev/stderr"
       bad = 1
@@ -80,7 +124,7 @@ done | awk -F'\t' -v exe="$exe" -v hdr="$headerBytes" '
   }
   END { exit bad }' || bad=1
 
-echo "HDCPROBE.EXE: $fileSize bytes on disk (at most 49152); code $codeBytes bytes, checked for 8088 instructions ($skipped bytes of text among them skipped)"
+echo "HDCPROBE.EXE: $fileSize bytes on disk (at most 49152); only 8088 instructions in its $ownBytes bytes of own code and $libraryBytes of library code ($skipped bytes of text among them skipped)"
 echo "HDCPROBE.EXE: $memory bytes of memory to run, PSP included (at most 131072); $worstMemory with a full 64 KB data group"
 [ "$fileSize" -le 49152 ] || { echo "$exe: larger than 48 KB" >&2; bad=1; }
 [ "$memory" -le 131072 ] || { echo "$exe: needs more than 128 KB of memory" >&2; bad=1; }

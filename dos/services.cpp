@@ -303,16 +303,6 @@ void dataAddress(void* object, uint16_t size, uint16_t& segment, uint16_t& offse
     offset = FP_OFF(p);
 }
 
-extern "C" uint16_t flagsPushed();
-#pragma aux flagsPushed = "pushf" "pop ax" value[ax] modify exact[ax];
-
-extern "C" void flagsPopped(uint16_t value);
-#pragma aux flagsPopped = "push ax" "popf" parm[ax] modify exact[];
-
-uint16_t readFlags() { return flagsPushed(); }
-
-void writeFlags(uint16_t value) { flagsPopped(value); }
-
 void callInterrupt(uint8_t interruptNumber, RegisterBlock& registers) {
     union REGPACK r;
     r.w.ax = registers.ax.x;

@@ -92,6 +92,7 @@ protected:
         dir_ = testing_support::makeTempDir();
         copyFile(dosBuild() + "/HDCPROBE.EXE", dir_ + "/HDCPROBE.EXE");
         copyFile(dosBuild() + "/SCRDUMP.EXE", dir_ + "/SCRDUMP.EXE");
+        if (exists(dosBuild() + "/HDC8088.EXE")) copyFile(dosBuild() + "/HDC8088.EXE", dir_ + "/HDC8088.EXE");
     }
 
     // A failed test keeps its folder, with DOSBox's log, for a look.
@@ -133,10 +134,12 @@ protected:
         for (size_t r = lines.size(); r < dos.text.size(); ++r) EXPECT_EQ(dos.text[r], "") << "row " << r;
     }
 
-    // The host build's report file for --cpu 80386 /FILE /NOPAUSE at the
+    // The host build's report file for the machine options (--cpu 80386
+    // unless given) and /FILE /NOPAUSE at the
     // time the DOS report names. DOSBox's clock runs from the host's, so
     // the host program starts at that time less the 3 second wait.
-    static void hostReportAtTheSameTime(const std::string& dosReport, std::string& hostReport) {
+    static void hostReportAtTheSameTime(const std::string& dosReport, std::string& hostReport,
+                                        const std::vector<std::string>& machine = {"--cpu", "80386"}) {
         const std::string lead = "\r\n*  Executed: ";
         size_t at = dosReport.find(lead);
         ASSERT_NE(at, std::string::npos) << dosReport;
@@ -155,7 +158,10 @@ protected:
         std::time_t start = timegm(&t);
         char clock[32];
         std::strftime(clock, sizeof clock, "%Y-%m-%d %H:%M:%S", gmtime(&start));
-        auto run = testing_support::runProgram({"--fast", "--cpu", "80386", "--clock", clock, "/FILE", "/NOPAUSE"}, "x");
+        std::vector<std::string> args = {"--fast", "--clock", clock};
+        args.insert(args.end(), machine.begin(), machine.end());
+        args.insert(args.end(), {"/FILE", "/NOPAUSE"});
+        auto run = testing_support::runProgram(args, "x");
         ASSERT_TRUE(run.reportFileExists);
         hostReport = run.reportFile;
     }
@@ -286,6 +292,36 @@ TEST_F(DosBox, AFullDiskEndsTheRunWithOneLineAndKeepsWhatWasWritten) {
     std::string hostReport;
     ASSERT_NO_FATAL_FAILURE(hostReportAtTheSameTime(kept, hostReport));
     EXPECT_EQ(kept, hostReport.substr(0, 512));
+}
+
+// HDC8088.EXE answers FLAGS as an 8088 does, so sections 2 and 3 run under
+// DOS on DOSBox's own BIOS (found in no catalogue) and its empty C8000h:
+// the 16-bit build's sums, CRC-32 and texts against the host's.
+TEST_F(DosBox, SectionsTwoAndThreeOnDosBoxsBiosAreTheHosts) {
+    if (!exists(dir_ + "/HDC8088.EXE")) GTEST_SKIP() << "no HDC8088.EXE in " << dosBuild();
+    writeText(dir_ + "/KEYS.TXT", "x");
+    ASSERT_TRUE(runDos("SCRDUMP /BIOS\r\nSCRDUMP /50\r\nHDC8088 /FILE /NOPAUSE < KEYS.TXT\r\n" +
+                       exitCodeTo("R8088", "R8088") + "SCRDUMP R8088\r\n"));
+    EXPECT_EQ(exitCode("R8088"), "0");
+    std::string bios = file("BIOS.BIN");
+    ASSERT_EQ(bios.size(), 8192u);
+
+    sim::MachineConfig config = testing_support::defaultMachine();
+    config.cpu = sim::CpuFamily::i8088;
+    config.bios.assign(bios.begin(), bios.end());
+    config.optionRom.clear();
+    ProbeRun host(config);
+    host.pc.keyboard.addScript("x");
+    host.run({"/FILE", "/NOPAUSE"});
+    expectScreen(readScreen(dir_ + "/R8088.SCR"), host);
+
+    std::string report = file("HDCPROBE.TXT");
+    std::string hostReport;
+    ASSERT_NO_FATAL_FAILURE(hostReportAtTheSameTime(
+        report, hostReport, {"--cpu", "8088", "--bios", dir_ + "/BIOS.BIN", "--option-rom", "none"}));
+    EXPECT_EQ(report, hostReport);
+    EXPECT_NE(report.find("CRC32 of last 8 KB    = "), std::string::npos);
+    EXPECT_NE(report.find(" PROBLEM - No BIOS expansion ROM at C8000\r\n"), std::string::npos);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // SCRDUMP.EXE, a helper of the DOSBox tests: "SCRDUMP /50" clears the
 // screen into 80x50 text, so that a whole run stays visible; "SCRDUMP NAME"
 // writes the text screen (character and attribute of every cell, row by
-// row) to NAME.SCR. Built with the DOS program, never shipped.
+// row) to NAME.SCR; "SCRDUMP /BIOS" writes the BIOS's last 8 KB, FE000h to
+// FFFFFh, to BIOS.BIN. Built with the DOS program, never shipped.
 #include <i86.h>
 #include <stdint.h>
 #include <stdlib.h>
@@ -31,6 +32,30 @@ void fiftyRows() {
     call(0x10, r);
 }
 
+// count bytes from segment:0000 into a new file.
+int writeFile(const char* name, uint16_t segment, uint16_t count) {
+    union REGPACK r;
+    clear(r);
+    r.h.ah = 0x3C;
+    r.w.dx = FP_OFF(name);
+    call(0x21, r);
+    if (r.w.flags & INTR_CF) return 1;
+    uint16_t handle = r.w.ax;
+    clear(r);
+    r.h.ah = 0x40;
+    r.w.bx = handle;
+    r.w.cx = count;
+    r.w.ds = segment;
+    r.w.dx = 0;
+    call(0x21, r);
+    bool failed = (r.w.flags & INTR_CF) != 0 || r.w.ax != count;
+    clear(r);
+    r.h.ah = 0x3E;
+    r.w.bx = handle;
+    call(0x21, r);
+    return failed ? 1 : 0;
+}
+
 int dump(const char* tail, uint8_t length) {
     char name[16];
     uint8_t n = 0;
@@ -42,26 +67,7 @@ int dump(const char* tail, uint8_t length) {
     uint16_t video = peek(0x0040, 0x0049) == 7 ? 0xB000 : 0xB800;
     uint16_t rows = static_cast<uint16_t>(peek(0x0040, 0x0084) + 1);
     if (rows < 25) rows = 25;
-    union REGPACK r;
-    clear(r);
-    r.h.ah = 0x3C;
-    r.w.dx = FP_OFF(name);
-    call(0x21, r);
-    if (r.w.flags & INTR_CF) return 1;
-    uint16_t handle = r.w.ax;
-    clear(r);
-    r.h.ah = 0x40;
-    r.w.bx = handle;
-    r.w.cx = static_cast<uint16_t>(rows * 160u);
-    r.w.ds = video;
-    r.w.dx = 0;
-    call(0x21, r);
-    bool failed = (r.w.flags & INTR_CF) != 0 || r.w.ax != rows * 160u;
-    clear(r);
-    r.h.ah = 0x3E;
-    r.w.bx = handle;
-    call(0x21, r);
-    return failed ? 1 : 0;
+    return writeFile(name, video, static_cast<uint16_t>(rows * 160u));
 }
 
 }  // namespace
@@ -77,5 +83,8 @@ int main() {
         fiftyRows();
         return 0;
     }
+    if (length - first >= 5 && tail[first] == '/' && tail[first + 1] == 'B' && tail[first + 2] == 'I' &&
+        tail[first + 3] == 'O' && tail[first + 4] == 'S')
+        return writeFile("BIOS.BIN", 0xFE00, 8192);
     return dump(tail + first, static_cast<uint8_t>(length - first));
 }
