@@ -1,10 +1,13 @@
 #include "fuzz/targets.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "app/identify.h"
 #include "run/driver.h"
+#include "sim/emulator.h"
 #include "sim/memory.h"
 #include "sim/pc.h"
 #include "sim/profile.h"
@@ -19,14 +22,17 @@ void profileTarget(const uint8_t* data, size_t size) {
     (void)sim::loadProfileText(text, "fuzz.toml", "/nonexistent-fuzz-dir", error);
 }
 
-void probeTarget(const uint8_t* data, size_t size) {
+namespace {
+
+// The machine and switches of a probe input (see probeTarget); false when
+// the input is too short to give one.
+bool probeMachine(const uint8_t* data, size_t size, sim::MachineConfig& config, std::vector<std::string>& switches) {
     // Layout: one byte of CPU family and switches, two bytes of BIOS
     // length, the BIOS, then the option ROM. With bit 7 of the first byte
     // the option ROM is made one that the catalogue knows (its signature,
     // 8 KB and the CRC-32 of a known controller ROM), so that random ROM
     // contents also reach the INT 0Dh and INT 13h sections.
-    if (size < 3) return;
-    sim::MachineConfig config;
+    if (size < 3) return false;
     config.cpu = static_cast<sim::CpuFamily>(data[0] % 9);
     size_t biosLength = (data[1] | (data[2] << 8)) + 1u;
     const uint8_t* rest = data + 3;
@@ -43,17 +49,78 @@ void probeTarget(const uint8_t* data, size_t size) {
         sim::forceCrc32(config.optionRom, 0, 8192, 8188, 0x36E44346u);
     }
     config.int0dSegment = static_cast<uint16_t>(0xC800 + (data[0] >> 4));
-    sim::Pc pc(config);
-    pc.clock.setFast(true);
-    std::vector<std::string> switches{"/NOPAUSE"};
+    switches = {"/NOPAUSE"};
     if (data[0] & 0x10) switches.push_back("/HD1");
     if (data[0] & 0x20) switches.push_back("/NOMBCHECK");
     if (data[0] & 0x40) switches.push_back("/NOINTCHECK");
+    return true;
+}
+
+std::string differenceOf(const std::vector<sim::Screen::Row>& a, const std::vector<sim::Screen::Row>& b) {
+    if (a.size() != b.size())
+        return "the screens have " + std::to_string(a.size()) + " and " + std::to_string(b.size()) + " lines";
+    for (size_t row = 0; row < a.size(); ++row)
+        for (int col = 0; col < sim::Screen::kColumns; ++col)
+            if (a[row][col].ch != b[row][col].ch || a[row][col].color != b[row][col].color)
+                return "the screens differ at line " + std::to_string(row + 1) + ", column " + std::to_string(col + 1);
+    return "";
+}
+
+}  // namespace
+
+void probeTarget(const uint8_t* data, size_t size) {
+    sim::MachineConfig config;
+    std::vector<std::string> switches;
+    if (!probeMachine(data, size, config, switches)) return;
+    sim::Pc pc(config);
+    pc.clock.setFast(true);
     pc.setDosSwitches(switches);
     resetRunState();
     sim::install(&pc);
     probeMain();
     sim::install(nullptr);
+}
+
+void dosProbeTarget(const sim::DosProgram& program, const uint8_t* data, size_t size) {
+    sim::MachineConfig config;
+    std::vector<std::string> switches;
+    if (!probeMachine(data, size, config, switches)) return;
+    switches.push_back("/FILE");
+    config.clock = sim::DateTime{2025, 10, 5, 14, 3, 6};
+    std::string nativeOut, dosOut, dosError;
+
+    sim::Pc native(config);
+    native.clock.setFast(true);
+    native.report.keepInMemory();
+    native.console.setOutputString(&nativeOut);
+    native.setDosSwitches(switches);
+    resetRunState();
+    sim::install(&native);
+    int status = probeMain();
+    sim::install(nullptr);
+
+    sim::Pc dos(config);
+    dos.clock.setFast(true);
+    dos.report.keepInMemory();
+    dos.console.setOutputString(&dosOut);
+    sim::EmulatorOptions options;
+    options.standardError = &dosError;
+    sim::EmulatorResult r = sim::runDosProgram(dos, program, *sim::dosCommandTail(switches), options);
+
+    std::string finding;
+    if (!r.stopReason.empty())
+        finding = "the emulated run was stopped: " + r.stopReason;
+    else if (r.exitCode != status)
+        finding = "exit codes " + std::to_string(r.exitCode) + " (DOS) and " + std::to_string(status) + " (native)";
+    else if (dos.report.contents() != native.report.contents())
+        finding = "the report files differ";
+    else
+        finding = differenceOf(dos.console.screen().transcriptRows(), native.console.screen().transcriptRows());
+    if (finding.empty() && dosOut != nativeOut) finding = "the terminal output differs";
+    if (!finding.empty()) {
+        std::fprintf(stderr, "HDCPROBE.EXE and the native probe disagree: %s\n%s", finding.c_str(), dosError.c_str());
+        std::abort();
+    }
 }
 
 void identifyTarget(const uint8_t* data, size_t size) {

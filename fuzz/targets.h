@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "sim/dosprogram.h"
+
 namespace fuzz {
 
 // Parses the bytes as a machine profile.
@@ -13,6 +15,11 @@ void profileTarget(const uint8_t* data, size_t size);
 // Runs the whole probe on a machine whose motherboard BIOS and option ROM
 // are taken from the bytes (fast clock, no pauses, no report file).
 void probeTarget(const uint8_t* data, size_t size);
+
+// The same machine and switches (and /FILE) for the DOS build on the
+// emulated processor and for the native probe: any difference in exit
+// code, report file, screen or terminal output aborts with what differs.
+void dosProbeTarget(const sim::DosProgram& program, const uint8_t* data, size_t size);
 
 // Identifies the bytes as --identify would a file, in one of a few dump
 // shapes chosen by the first byte.

@@ -3,6 +3,8 @@
 
 #include <dirent.h>
 
+#include <cstdlib>
+
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -44,6 +46,20 @@ TEST(FuzzRegression, KeptInputsRunCleanly) {
             else
                 fuzz::identifyTarget(data, bytes.size());
         }
+    }
+}
+
+// The probe's inputs again, for the DOS build against the native probe.
+TEST(FuzzRegression, KeptProbeInputsGiveTheNativeReportFromTheDosBuild) {
+    const char* env = std::getenv("HDCPROBE_DOS_EXE");
+    std::string path = env && *env ? env : HDCPROBE_DOS_EXE;
+    std::string error;
+    auto program = sim::loadDosProgram(path, error);
+    if (!program) GTEST_SKIP() << "no DOS build: " << error << " (scripts/dos.sh builds it)";
+    for (const auto& f : inputs(std::string(HDCPROBE_SOURCE_DIR) + "/fuzz/corpus/probe")) {
+        SCOPED_TRACE(f);
+        std::string bytes = slurp(f);
+        fuzz::dosProbeTarget(*program, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     }
 }
 
