@@ -239,10 +239,21 @@ TEST_F(Terminal, TheRunEndsOnAFreshLine) {
 
 TEST_F(Terminal, WithOutputInAFileOnlyThePromptsShowOnTheTerminal) {
     Pane pane(program() + " --fast > report.txt");
-    EXPECT_EQ(answerPauses(pane), 2) << "both pauses of the default machine show their prompt";
+    const std::string file = pane.dir() + "/report.txt";
+    // The terminal shows the same prompt at both pauses: the report file
+    // tells them apart.
+    for (const char* after : {"| Part 3 of 5", "| Part 4 of 5"}) {
+        SCOPED_TRACE(after);
+        ASSERT_TRUE(pane.waitFor("Press a key to continue")) << pane.text();
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        EXPECT_EQ(slurp(file).find(after), std::string::npos) << "the run went on without a key";
+        pane.send("Space");
+        ASSERT_TRUE(waitUntil([&] { return slurp(file).find(after) != std::string::npos; })) << slurp(file);
+    }
     ASSERT_TRUE(pane.waitDead()) << pane.text();
-    EXPECT_EQ(pane.text().find("Press a key"), std::string::npos) << "each prompt is erased after its key";
-    std::string report = slurp(pane.dir() + "/report.txt");
+    EXPECT_TRUE(waitUntil([&] { return pane.text().find("Press a key") == std::string::npos; }))
+        << "each prompt is erased after its key:\n" << pane.text();
+    std::string report = slurp(file);
     EXPECT_NE(report.find("| Part 5 of 5 - INT 13h"), std::string::npos) << report;
     EXPECT_EQ(report.find("Press a key"), std::string::npos) << report;
     EXPECT_EQ(report.find_first_of("\r\x1b"), std::string::npos) << report;
