@@ -3,6 +3,7 @@
 #include <minizip/unzip.h>
 #include <sha1.h>
 #include <sys/stat.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -25,7 +26,6 @@
 #include "sim/cp437.h"
 #include "sim/memory.h"
 #include "sim/pc.h"
-#include "sim/standin.h"
 
 namespace app {
 
@@ -396,7 +396,8 @@ size_t chipSize(const uint8_t* bytes, size_t n, std::vector<std::string>& notes)
 
 std::vector<Found> identifyBytes(Found base, const std::vector<uint8_t>& bytes) {
     base.size = bytes.size();
-    base.fileCrc32 = hex(sim::crc32Of(bytes.data(), bytes.size()), 8);
+    // zlib's CRC-32, the same as the probe's, works on several bytes at a time.
+    base.fileCrc32 = hex(static_cast<uint32_t>(crc32(0, bytes.data(), static_cast<uInt>(bytes.size()))), 8);
     base.sha1 = sha1Of(bytes.data(), bytes.size());
     std::vector<std::string> notes = base.notes;
     base.notes.clear();

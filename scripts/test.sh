@@ -44,17 +44,21 @@ build-make/hdcprobe --fast /NOPAUSE </dev/null >/dev/null
 
 # The README's first command on a fresh tree: one line on standard error
 # while it builds, the report on standard output; then the report alone.
-say "trying scripts/run.sh on a fresh copy of the tree ..."
-fresh=$(mktemp -d "${TMPDIR:-/tmp}/hdcprobe-fresh-XXXXXX")
-git ls-files -z | xargs -0 cp -P --parents -t "$fresh" 2>/dev/null || true
-(cd "$fresh" && scripts/run.sh --fast /NOPAUSE </dev/null >first.out 2>first.err &&
-  scripts/run.sh --fast /NOPAUSE </dev/null >second.out 2>second.err)
-if [ "$(cat "$fresh/first.err")" != "building hdcprobe (first run only) ..." ] || [ -s "$fresh/second.err" ] ||
-   ! grep -q "Part 5 of 5" "$fresh/first.out" || ! cmp -s "$fresh/first.out" "$fresh/second.out"; then
-  say "scripts/run.sh on a fresh tree: expected one build line, then the report alone; see $fresh"
-  exit 1
+if git -c safe.directory='*' rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  say "trying scripts/run.sh on a fresh copy of the tree ..."
+  fresh=$(mktemp -d "${TMPDIR:-/tmp}/hdcprobe-fresh-XXXXXX")
+  git -c safe.directory='*' ls-files -z | xargs -0 cp -P --parents -t "$fresh" 2>/dev/null || true
+  (cd "$fresh" && scripts/run.sh --fast /NOPAUSE </dev/null >first.out 2>first.err &&
+    scripts/run.sh --fast /NOPAUSE </dev/null >second.out 2>second.err) || true
+  if [ "$(cat "$fresh/first.err")" != "building hdcprobe (first run only) ..." ] || [ -s "$fresh/second.err" ] ||
+     ! grep -q "Part 5 of 5" "$fresh/first.out" || ! cmp -s "$fresh/first.out" "$fresh/second.out"; then
+    say "scripts/run.sh on a fresh tree: expected one build line, then the report alone; see $fresh"
+    exit 1
+  fi
+  rm -rf "$fresh"
+else
+  say "not a git checkout: scripts/run.sh on a fresh copy is not tried"
 fi
-rm -rf "$fresh"
 
 if [ "${FUZZ_SECONDS:-60}" != 0 ]; then
   sh scripts/fuzz.sh

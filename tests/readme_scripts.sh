@@ -3,6 +3,8 @@
 # present in git with its execute bit. Exit 77 (skipped) outside a git
 # checkout, where there are no modes to check.
 cd "${1:-.}" || exit 1
+# A clone owned by another user (CI as root) is still ours to read.
+git() { command git -c safe.directory='*' "$@"; }
 git rev-parse --is-inside-work-tree >/dev/null 2>&1 || { echo "not a git checkout: skipped"; exit 77; }
 scripts=$(grep -o 'scripts/[A-Za-z0-9_.-]*\.sh' README.md | sort -u)
 [ -n "$scripts" ] || { echo "README.md names no scripts"; exit 1; }
