@@ -18,6 +18,8 @@
 #include "run/driver.h"
 #include "sim/images.h"
 #include "sim/disk.h"
+#include "sim/dosprogram.h"
+#include "sim/emulator.h"
 #include "sim/hostio.h"
 #include "sim/machines.h"
 #include "sim/profile.h"
@@ -228,6 +230,21 @@ int hostMain(int argc, char** argv) {
         std::cerr << "hdcprobe: " << error << "\n";
         return kExitBadUsage;
     }
+    std::optional<sim::DosProgram> dosProgram;
+    std::string commandTail;
+    if (options.dosProgram) {
+        dosProgram = sim::loadDosProgram(*options.dosProgram, error);
+        if (!dosProgram) {
+            std::cerr << "hdcprobe: " << error << "\n";
+            return kExitBadUsage;
+        }
+        auto tail = sim::dosCommandTail(options.dosSwitches);
+        if (!tail) {
+            std::cerr << "hdcprobe: the DOS switches make a command tail longer than DOS's 126 characters\n";
+            return kExitBadUsage;
+        }
+        commandTail = *tail;
+    }
     // The images were checked above, but one may be gone by now.
     std::unique_ptr<sim::Pc> machine;
     try {
@@ -245,6 +262,18 @@ int hostMain(int argc, char** argv) {
     // The report goes to a file or a pipe, the keys come from a person:
     // show the prompts on the terminal, or the run looks hung.
     if (pc.console.lineOutput() && pc.keyboard.fromTerminal() && isatty(2) == 1) pc.console.setPromptEcho(2);
+    if (dosProgram) {
+        sim::EmulatorOptions emulatorOptions;
+        if (options.maxInstructions) emulatorOptions.maxInstructions = *options.maxInstructions;
+        sim::EmulatorResult result = sim::runDosProgram(pc, *dosProgram, commandTail, emulatorOptions);
+        pc.console.finish();
+        if (!result.stopReason.empty()) {
+            sim::Keyboard::restoreTerminal();
+            std::cerr << "hdcprobe: " << result.stopReason << "\n";
+            return 1;
+        }
+        return result.exitCode;
+    }
     sim::install(&pc);
     int status = probeMain();
     pc.console.finish();

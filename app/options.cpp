@@ -27,6 +27,8 @@ enum OptionId {
     optHelp,
     optVersion,
     optIdentify,
+    optDosProgram,
+    optMaxInstructions,
     optFormat,
 };
 
@@ -47,6 +49,8 @@ const struct option kLongOptions[] = {
     {"help", no_argument, nullptr, optHelp},
     {"version", no_argument, nullptr, optVersion},
     {"identify", no_argument, nullptr, optIdentify},
+    {"dos-program", required_argument, nullptr, optDosProgram},
+    {"max-instructions", required_argument, nullptr, optMaxInstructions},
     {"format", required_argument, nullptr, optFormat},
     {nullptr, 0, nullptr, 0},
 };
@@ -237,6 +241,20 @@ bool parseOptions(int argc, char** argv, HostOptions& options, std::string& erro
             case optIdentify:
                 options.identify = true;
                 break;
+            case optDosProgram:
+                options.dosProgram = value;
+                break;
+            case optMaxInstructions: {
+                bool digits = !value.empty() && value.size() <= 18 &&
+                              value.find_first_not_of("0123456789") == std::string::npos;
+                uint64_t n = digits ? std::stoull(value) : 0;
+                if (n == 0) {
+                    error = "--max-instructions '" + value + "': not a whole number from 1 to 18 digits long";
+                    return false;
+                }
+                options.maxInstructions = n;
+                break;
+            }
             case optFormat:
                 if (value == "text")
                     options.json = false;
@@ -307,6 +325,11 @@ std::string usageText() {
            "  --fast                delays advance a virtual clock instead of waiting\n"
            "  --clock \"YYYY-MM-DD HH:MM:SS\"  start of the machine's clock (default: now)\n"
            "  --color auto|always|never       colours on the terminal (default auto)\n"
+           "  --dos-program FILE    run this DOS .EXE or .COM (e.g. HDCPROBE.EXE) on an\n"
+           "                        emulated processor of the machine's family instead\n"
+           "                        of the built-in probe\n"
+           "  --max-instructions N  stop a --dos-program run after N instructions\n"
+           "                        (default 2000000000)\n"
            "\n"
            "  --list-machines       list the built-in machines (and the profile given to\n"
            "                        --machine)\n"
@@ -326,7 +349,10 @@ std::string usageText() {
            "Ctrl-C.\n"
            "With --identify: 0 every file identified; 7 every ROM image identified, but\n"
            "some files were no ROM images; 8 some identified, some not; 9 none\n"
-           "identified; 2 a usage error or no file found; 1 an output error.\n";
+           "identified; 2 a usage error or no file found; 1 an output error.\n"
+           "With --dos-program: the program's own exit code; 1 when the run had to be\n"
+           "stopped (an instruction its processor lacks, a service not provided, the\n"
+           "instruction limit); 2 for a file that is not a DOS program.\n";
 }
 
 }  // namespace app

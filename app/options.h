@@ -44,6 +44,8 @@ struct HostOptions {
     bool identify = false;  // the words among and after the options are files
     bool json = false;      // --format json: the identification as one JSON document
     bool formatGiven = false;
+    std::optional<std::string> dosProgram;  // run this DOS program instead of the built-in probe
+    std::optional<uint64_t> maxInstructions;
     std::vector<std::string> dosSwitches;  // passed on to the probe untouched
     // Lines for standard error: what looks like an option but is not one.
     std::vector<std::string> warnings;

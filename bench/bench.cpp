@@ -1,7 +1,8 @@
 // Benchmarks: the CRC-32 routine through the machine services against a
 // plain table loop and zlib; a whole run of the program against starting a
-// trivial process; identifying many ROM images. Ratios and targets are
-// printed at the end.
+// trivial process; the same run of HDCPROBE.EXE on the emulated processor,
+// and what it would cost a 4.77 MHz 8088; identifying many ROM images.
+// Ratios and targets are printed at the end.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/ptrace.h>
@@ -19,8 +20,13 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "app/identify.h"
 #include "measure/crc32.h"
+#include "sim/dosprogram.h"
+#include "sim/emulator.h"
+#include "sim/machines.h"
 #include "sim/pc.h"
 #include "sim/standin.h"
 
@@ -70,6 +76,52 @@ void crcZlib(benchmark::State& state) {
 }
 
 const std::vector<std::string> kWholeRun = {HDCPROBE_BINARY, "--fast", "/NOPAUSE"};
+
+// HDCPROBE.EXE (scripts/dos.sh), or the one HDCPROBE_DOS_EXE names; empty
+// when there is none.
+std::string dosProgramPath() {
+    const char* env = std::getenv("HDCPROBE_DOS_EXE");
+    std::string path = env && *env ? env : HDCPROBE_DOS_EXE;
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 ? path : "";
+}
+
+std::vector<std::string> dosWholeRunArgs() {
+    return {HDCPROBE_BINARY, "--fast", "--dos-program", dosProgramPath(), "/NOPAUSE"};
+}
+
+// Instructions that the emulated processor carries out for a whole
+// --fast /NOPAUSE run of the default machine. With the fast clock every
+// look at the tick count finds the next tick, so the waits add only a
+// handful of instructions each: the count is the computing part.
+uint64_t dosRunInstructions() {
+    std::string error;
+    auto program = sim::loadDosProgram(dosProgramPath(), error);
+    if (!program) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        std::exit(1);
+    }
+    sim::Pc pc(*sim::builtinMachine(sim::kDefaultMachine));
+    std::string screen, standardError;
+    pc.clock.setFast(true);
+    pc.report.keepInMemory();
+    pc.console.setOutputString(&screen);
+    sim::EmulatorOptions options;
+    options.standardError = &standardError;
+    auto result = sim::runDosProgram(pc, *program, *sim::dosCommandTail({"/NOPAUSE"}), options);
+    if (!result.stopReason.empty() || result.exitCode != 0) {
+        std::fprintf(stderr, "HDCPROBE.EXE did not end well: %s\n", result.stopReason.c_str());
+        std::exit(1);
+    }
+    return result.instructions;
+}
+
+// An 8088 fetches code and data over an 8-bit bus, 4 clocks a byte, and
+// its 4-byte queue runs dry in compiled code: an instruction with its
+// operands moves 3 to 4 bytes on average, so it takes about 15 clocks
+// (the 0.3 MIPS usually quoted for the 4.77 MHz PC).
+constexpr double kClocksPerInstruction = 15.0;
+constexpr double kClockHz = 4772727.0;
 
 std::vector<char*> argvOf(const std::vector<std::string>& args) {
     std::vector<char*> argv;
@@ -137,6 +189,11 @@ void wholeRun(benchmark::State& state) {
     for (auto _ : state) runProcess(kWholeRun);
 }
 
+void dosWholeRun(benchmark::State& state) {
+    auto args = dosWholeRunArgs();
+    for (auto _ : state) runProcess(args);
+}
+
 void trivialProcess(benchmark::State& state) {
     for (auto _ : state) runProcess({"/bin/true"});
 }
@@ -178,6 +235,9 @@ public:
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
+    bool haveDosProgram = !dosProgramPath().empty();
+    if (haveDosProgram)
+        benchmark::RegisterBenchmark("dosWholeRun", dosWholeRun)->Unit(benchmark::kMillisecond)->MinTime(2.0);
     Collector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
     auto& t = collector.times;
@@ -208,6 +268,18 @@ int main(int argc, char** argv) {
                         peakKb / 1024.0, peakResidentKb({"/bin/true"}) / 1024.0);
             if (peakKb >= 8 * 1024) ok = false;
         }
+    }
+    double dosRun = ratio("dosWholeRun/min_time:2.000", "wholeRun/min_time:2.000");
+    if (!haveDosProgram) {
+        std::printf("  HDCPROBE.EXE on the emulated processor: no DOS build (scripts/dos.sh), not measured\n");
+    } else if (dosRun != 0) {
+        uint64_t instructions = dosRunInstructions();
+        double seconds = static_cast<double>(instructions) * kClocksPerInstruction / kClockHz;
+        std::printf("  HDCPROBE.EXE, whole --fast /NOPAUSE run: %llu instructions; on a 4.77 MHz 8088 at %.0f clocks\n"
+                    "    an instruction that is %.2f s (target 1)\n",
+                    static_cast<unsigned long long>(instructions), kClocksPerInstruction, seconds);
+        std::printf("  the same run emulated: %.1f x the native run (target 20)\n", dosRun);
+        if (seconds > 1.0 || dosRun > 20) ok = false;
     }
     if (t.count("identifyImages"))
         std::printf("  --identify of 1,000 stand-in images: %.1f ms\n", t["identifyImages"]);

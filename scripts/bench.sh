@@ -8,6 +8,11 @@ cd "$(dirname "$0")/.."
 . scripts/common.sh
 sh scripts/deps.sh libbenchmark-dev
 jobs=$(nproc 2>/dev/null || echo 2)
+# HDCPROBE.EXE for the emulated run; without the DOS toolchain (status 3)
+# that benchmark is left out.
+dos_status=0
+quietly sh scripts/dos.sh || dos_status=$?
+[ "$dos_status" = 0 ] || [ "$dos_status" = 3 ] || exit "$dos_status"
 build build-bench bench "the benchmarks" -G Ninja -DCMAKE_BUILD_TYPE=Release -DHDCPROBE_BENCH=ON -DHDCPROBE_TESTS=OFF \
   -- -j "$jobs" --target hdcprobe_bench
 exec build-bench/hdcprobe_bench "$@"

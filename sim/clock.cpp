@@ -65,13 +65,14 @@ void Clock::delayMs(uint32_t ms) {
     if (!fast_) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+uint64_t Clock::elapsedMs() const {
+    if (fast_) return delayedMs_;
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - startedAt_).count());
+}
+
 DateTime Clock::now() const {
-    uint64_t elapsedMs =
-        fast_ ? delayedMs_
-              : static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                          std::chrono::steady_clock::now() - startedAt_)
-                                          .count());
-    time_t t = start_ + static_cast<time_t>(elapsedMs / 1000);
+    time_t t = start_ + static_cast<time_t>(elapsedMs() / 1000);
     struct tm b {};
     gmtime_r(&t, &b);
     return DateTime{b.tm_year + 1900, b.tm_mon + 1, b.tm_mday, b.tm_hour, b.tm_min, b.tm_sec};

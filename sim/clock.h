@@ -30,6 +30,9 @@ public:
 
     void delayMs(uint32_t ms);
     DateTime now() const;
+    // Milliseconds since the start: the delays with a fast clock, else
+    // the host's time.
+    uint64_t elapsedMs() const;
     // Sum of all delays asked for so far.
     uint64_t delayedMs() const { return delayedMs_; }
 

@@ -40,6 +40,10 @@ public:
     void write(uint32_t address, uint8_t value);
     void load(uint32_t address, const std::vector<uint8_t>& bytes);
 
+    // The map's bytes, for an emulated processor that reads them directly
+    // and writes only RAM below A0000h; null while host objects are mapped.
+    uint8_t* directBytes() { return windows_.empty() ? bytes_.get() : nullptr; }
+
     // Counts reads, so tests can tell whether a section touched memory.
     uint64_t readCount() const { return reads_; }
 

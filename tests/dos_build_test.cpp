@@ -1,0 +1,233 @@
+// HDCPROBE.EXE, the DOS build, on the emulated processor against the
+// native probe on the same machine: report file, exit code, the final
+// screen and what the terminal got must be byte for byte the same.
+// Skipped when the DOS build is not there (scripts/dos.sh makes it).
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <algorithm>
+#include <functional>
+#include <stdexcept>
+
+#include "run/driver.h"
+#include "sim/dosprogram.h"
+#include "sim/emulator.h"
+#include "sim/machines.h"
+#include "tests/support.h"
+
+namespace {
+
+std::string dosProgramPath() {
+    const char* env = std::getenv("HDCPROBE_DOS_EXE");
+    return env && *env ? env : HDCPROBE_DOS_EXE;
+}
+
+// What one run leaves behind.
+struct Outcome {
+    int status = -1;
+    std::string stopReason;
+    std::string report;
+    bool reportCreated = false;
+    std::vector<sim::Screen::Row> transcript;
+    std::vector<std::string> visible;
+    int cursorRow = 0, cursorColumn = 0;
+    std::string terminal;
+};
+
+using Setup = std::function<void(sim::Pc&)>;
+
+// Empty when the two are equal, else where they first differ (a whole
+// report in a failure message helps nobody).
+std::string difference(const std::vector<std::string>& dos, const std::vector<std::string>& native) {
+    for (size_t i = 0; i < std::max(dos.size(), native.size()); ++i) {
+        std::string a = i < dos.size() ? dos[i] : "(none)", b = i < native.size() ? native[i] : "(none)";
+        if (a != b) return "line " + std::to_string(i + 1) + ": DOS '" + a + "', native '" + b + "'";
+    }
+    return "";
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out(1);
+    for (char c : text) {
+        if (c == '\n')
+            out.emplace_back();
+        else
+            out.back() += c;
+    }
+    return out;
+}
+
+// The report file stays in memory unless the case sets up its own.
+void prepare(sim::Pc& pc, std::string& terminal, const Setup& setup) {
+    pc.clock.setFast(true);
+    pc.console.setOutputString(&terminal);
+    if (setup)
+        setup(pc);
+    else
+        pc.report.keepInMemory();
+}
+
+void record(const sim::Pc& pc, bool reportInMemory, Outcome& o) {
+    o.report = pc.report.created() && reportInMemory ? pc.report.contents() : "";
+    o.reportCreated = pc.report.created();
+    o.transcript = pc.console.screen().transcriptRows();
+    o.visible = pc.console.screen().visibleLines();
+    o.cursorRow = pc.console.screen().cursorRow();
+    o.cursorColumn = pc.console.screen().cursorColumn();
+}
+
+Outcome runNative(const sim::MachineConfig& config, const std::vector<std::string>& switches, const Setup& setup) {
+    Outcome o;
+    sim::Pc pc(config);
+    prepare(pc, o.terminal, setup);
+    // A failed output ends the native run as the program would: status 1.
+    pc.setFatalHandler([](const std::string& message) { throw std::runtime_error(message); });
+    pc.setDosSwitches(switches);
+    resetRunState();
+    sim::install(&pc);
+    try {
+        o.status = probeMain();
+    } catch (const std::runtime_error& e) {
+        o.status = 1;
+        o.stopReason = e.what();
+    }
+    pc.console.finish();
+    sim::install(nullptr);
+    record(pc, !setup, o);
+    return o;
+}
+
+Outcome runEmulated(const sim::DosProgram& program, const sim::MachineConfig& config,
+                    const std::vector<std::string>& switches, const Setup& setup, std::string& standardError) {
+    Outcome o;
+    sim::Pc pc(config);
+    prepare(pc, o.terminal, setup);
+    sim::EmulatorOptions options;
+    options.standardError = &standardError;
+    sim::EmulatorResult r = sim::runDosProgram(pc, program, *sim::dosCommandTail(switches), options);
+    pc.console.finish();
+    o.status = r.exitCode;
+    o.stopReason = r.stopReason;
+    record(pc, !setup, o);
+    return o;
+}
+
+struct Case {
+    std::string name;
+    std::string machine = "ibm5160";
+    std::vector<std::string> switches = {"/FILE", "/NOPAUSE"};
+    std::function<void(sim::MachineConfig&)> configure;
+    Setup setup;
+};
+
+class DosBuild : public ::testing::Test {
+protected:
+    void SetUp() override {
+        path_ = dosProgramPath();
+        struct stat st {};
+        if (stat(path_.c_str(), &st) != 0)
+            GTEST_SKIP() << "no DOS build at " << path_ << " (scripts/dos.sh builds it; HDCPROBE_DOS_EXE names another)";
+        std::string error;
+        auto program = sim::loadDosProgram(path_, error);
+        ASSERT_TRUE(program) << error;
+        program_ = *program;
+    }
+
+    void expectSame(const Case& c) {
+        SCOPED_TRACE(c.name);
+        auto config = sim::builtinMachine(c.machine);
+        ASSERT_TRUE(config) << c.machine;
+        config->clock = sim::DateTime{2025, 10, 5, 14, 3, 6};
+        if (c.configure) c.configure(*config);
+        Outcome native = runNative(*config, c.switches, c.setup);
+        std::string standardError;
+        Outcome dos = runEmulated(program_, *config, c.switches, c.setup, standardError);
+        // The emulated run ends by the program's own exit, never stopped.
+        EXPECT_EQ(dos.stopReason, "");
+        EXPECT_EQ(dos.status, native.status) << "native: " << native.stopReason << "\nDOS: " << standardError;
+        EXPECT_EQ(dos.reportCreated, native.reportCreated);
+        EXPECT_EQ(difference(lines(dos.report), lines(native.report)), "");
+        EXPECT_EQ(difference(dos.visible, native.visible), "");
+        EXPECT_EQ(dos.cursorRow, native.cursorRow);
+        EXPECT_EQ(dos.cursorColumn, native.cursorColumn);
+        ASSERT_EQ(dos.transcript.size(), native.transcript.size());
+        for (size_t row = 0; row < dos.transcript.size(); ++row)
+            for (int col = 0; col < sim::Screen::kColumns; ++col) {
+                const sim::Cell &a = dos.transcript[row][col], &b = native.transcript[row][col];
+                ASSERT_TRUE(a.ch == b.ch && a.color == b.color) << "row " << row << " column " << col;
+            }
+        EXPECT_EQ(difference(lines(dos.terminal), lines(native.terminal)), "");
+        // A failure is one line on standard error; a good run has none.
+        if (native.status == 0)
+            EXPECT_EQ(standardError, "");
+        else
+            EXPECT_EQ(std::count(standardError.begin(), standardError.end(), '\n'), 1) << standardError;
+    }
+
+    std::string path_;
+    sim::DosProgram program_;
+};
+
+TEST_F(DosBuild, EveryBuiltInMachineGivesTheNativeReport) {
+    for (const auto& m : sim::builtinMachines()) {
+        Case c;
+        c.name = m.name;
+        c.machine = m.name;
+        expectSame(c);
+    }
+}
+
+sim::DiskFault fault(uint8_t function, uint8_t status, std::optional<uint16_t> cylinder = std::nullopt) {
+    sim::DiskFault f;
+    f.function = function;
+    f.status = status;
+    f.cylinder = cylinder;
+    return f;
+}
+
+TEST_F(DosBuild, SwitchesDisksAndProcessorsGiveTheNativeReport) {
+    std::vector<Case> cases = {
+        {"no drive", "ibm5160", {"/FILE", "/NOPAUSE"}, [](sim::MachineConfig& m) { m.disk.drives[0].present = false; }, nullptr},
+        {"every reset fails", "ibm5160", {"/FILE", "/NOPAUSE"},
+         [](sim::MachineConfig& m) { m.disk.faults = {fault(0x00, 0x20)}; }, nullptr},
+        {"read at cylinder 5 fails", "ibm5160", {"/FILE", "/NOPAUSE"},
+         [](sim::MachineConfig& m) { m.disk.faults = {fault(0x02, 0x10, 5)}; }, nullptr},
+        {"seek and ECC", "ibm5160", {"/FILE", "/NOPAUSE"},
+         [](sim::MachineConfig& m) { m.disk.faults = {fault(0x0C, 0x40, 0), fault(0x02, 0x11), fault(0x14, 0xFF)}; }, nullptr},
+        {"/HD1 with a second drive", "ibm5160", {"/file", "/nopause", "/hd1"},
+         [](sim::MachineConfig& m) { m.disk.drives[1].present = true; }, nullptr},
+        {"/HD1 without one", "ibm5160", {"/FILE", "/NOPAUSE", "/HD1"}, nullptr, nullptr},
+        {"/NOMBCHECK", "ibm5160", {"/FILE", "/NOPAUSE", "/NOMBCHECK"}, nullptr, nullptr},
+        {"/NOINTCHECK", "ibm5150-1982", {"/FILE", "/NOPAUSE", "/NOINTCHECK"}, nullptr, nullptr},
+        {"help", "ibm5160", {"/?"}, nullptr, nullptr},
+        {"too many switches", "ibm5160", {"/FILE", "/NOPAUSE", "/HD1", "/NOMBCHECK", "/NOINTCHECK"}, nullptr, nullptr},
+        {"bad checksum", "ibm5160", {"/FILE", "/NOPAUSE"},
+         [](sim::MachineConfig& m) { m.optionRom[100] ^= 0x5A; }, nullptr},
+        {"pauses answered by keys", "ibm5160", {"/FILE"}, [](sim::MachineConfig& m) { m.keys = "abcdefghij"; }, nullptr},
+        {"pauses with no keys left", "ibm5160", {"/FILE"}, [](sim::MachineConfig& m) { m.keys = "a"; }, nullptr},
+    };
+    for (const std::string& family : sim::cpuFamilyNames()) {
+        Case c;
+        c.name = "cpu " + family;
+        c.configure = [family](sim::MachineConfig& m) { m.cpu = *sim::parseCpuFamily(family); };
+        cases.push_back(c);
+    }
+    for (const Case& c : cases) expectSame(c);
+}
+
+TEST_F(DosBuild, AReportFileThatCannotBeWrittenEndsBothRunsAlike) {
+    std::string dir = testing_support::makeTempDir();
+    ASSERT_EQ(symlink("/dev/full", (dir + "/HDCPROBE.TXT").c_str()), 0);
+    Case full;
+    full.name = "disk full";
+    full.setup = [dir](sim::Pc& pc) { pc.report.setDirectory(dir); };
+    Case missing;
+    missing.name = "no such directory";
+    missing.setup = [dir](sim::Pc& pc) { pc.report.setDirectory(dir + "/missing"); };
+    for (const Case& c : {full, missing}) expectSame(c);
+}
+
+}  // namespace
