@@ -383,6 +383,11 @@ TEST(Identify, JsonParsedBackFieldByField) {
                                                "v2.\u263A\u25BC\u00C7\u00DF\u00A0 (c)\u00A0\u00A0\u00A0\u00A0"
                                                "\u00A0\u00A0\u00A0\u00A0\u00A0\u00A0"}));
 
+    // The text form shows the same glyphs: no raw control or high byte.
+    auto text = runProgram({"--identify", dir + "/xub.bin"});
+    EXPECT_NE(text.out.find("                          v2.\u263A\u25BC\u00C7\u00DF\u00A0 (c)"), std::string::npos)
+        << text.out;
+
     const auto& ibm = doc[1];
     EXPECT_EQ(ibm["kind"], "motherboard BIOS");
     EXPECT_EQ(ibm["size"], 16384);
