@@ -501,8 +501,10 @@ public:
             return kIdentifyNoFiles;
         }
         if (unidentified_ == 0 && nonRoms_ == 0) return kIdentifyAll;
-        if (identified_ == 0) return kIdentifyNone;
+        // Files that are no ROM image at all still give 7, as emulators'
+        // identification modes count them.
         if (unidentified_ == 0) return kIdentifyAllRoms;
+        if (identified_ == 0) return kIdentifyNone;
         return kIdentifySome;
     }
 

@@ -137,7 +137,7 @@ TEST(Identify, WholeFileShaOneIsTheStandardOne) {
     std::string dir = testing_support::makeTempDir();
     writeFile(dir + "/abc.txt", textBytes("abc"));
     auto r = runProgram({"--identify", dir + "/abc.txt"});
-    EXPECT_EQ(r.status, 9) << "a text is no ROM image";
+    EXPECT_EQ(r.status, 7) << "a text is no ROM image, and there is no ROM left unidentified";
     EXPECT_EQ(r.out, dir + "/abc.txt\n"
                            "  File                  = 3 bytes, CRC32 352441C2\n"
                            "  File SHA-1            = a9993e364706816aba3e25717850c26c9cd0d89d\n"
@@ -325,7 +325,8 @@ TEST(Identify, ExitStatusSaysHowItWent) {
         {{"known.bin", "unknown.bin"}, 8},
         {{"known.bin", "empty.bin"}, 8},
         {{"unknown.bin"}, 9},
-        {{"text.txt", "nojump.bin"}, 9},
+        {{"text.txt", "nojump.bin"}, 7},
+        {{"text.txt", "unknown.bin"}, 9},
         {{"huge.bin"}, 9},
         {{"missing.bin"}, 2},
         {{"missing.bin+none.bin"}, 2},
@@ -382,6 +383,11 @@ TEST(Identify, JsonParsedBackFieldByField) {
     EXPECT_EQ(rom["identity"], (nlohmann::json{"XTIDE Universal BIOS (XT)",
                                                "v2.\u263A\u25BC\u00C7\u00DF\u00A0 (c)\u00A0\u00A0\u00A0\u00A0"
                                                "\u00A0\u00A0\u00A0\u00A0\u00A0\u00A0"}));
+
+    // The text form shows the same glyphs: no raw control or high byte.
+    auto text = runProgram({"--identify", dir + "/xub.bin"});
+    EXPECT_NE(text.out.find("                          v2.\u263A\u25BC\u00C7\u00DF\u00A0 (c)"), std::string::npos)
+        << text.out;
 
     const auto& ibm = doc[1];
     EXPECT_EQ(ibm["kind"], "motherboard BIOS");

@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "sim/memory.h"
+#include "sim/pc.h"
+#include "sim/standin.h"
 #include "tests/support.h"
 
 using testing_support::crlfLines;
@@ -188,6 +191,27 @@ TEST(Program, ListMachinesSaysTheImagesAreStandIns) {
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("ibm5160"), std::string::npos);
     EXPECT_NE(r.out.find("stand-in"), std::string::npos);
+}
+
+TEST(Program, ABiosOf128KbEndsAtFffffh) {
+    // A flash part: something at its start, a known BIOS in its last 8 KB.
+    sim::BiosStandIn ibm;
+    ibm.crc = 0x19F624A8;
+    std::vector<uint8_t> flash(131072 - 8192, 0xFF);
+    flash[0] = 0x12;
+    const auto last = sim::makeBiosStandIn(ibm);
+    flash.insert(flash.end(), last.begin(), last.end());
+    sim::MachineConfig config;
+    config.bios = flash;
+    sim::Pc pc(config);
+    EXPECT_EQ(pc.memory.read(0xE0000), 0x12);
+    EXPECT_EQ(pc.memory.read(0xFFFF0), 0xEA);
+
+    std::string dir = testing_support::makeTempDir();
+    testing_support::writeFile(dir + "/flash.bin", flash);
+    auto r = runProgram({"--bios", dir + "/flash.bin", "--fast", "/NOPAUSE"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("CRC32 indicates       = IBM revision 11/08/82"), std::string::npos) << r.out;
 }
 
 }  // namespace
