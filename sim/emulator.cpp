@@ -267,9 +267,23 @@ int Emulation::codeCheck(x86emu_t* emu) {
 // Refuses what the chosen processor family does not have, and notes what
 // PUSHF and POPF must do to FLAGS.
 bool Emulation::checkInstruction() {
-    CpuFamily family = pc_.cpu.family();
+    // Most instructions need no second look: their first byte says so.
+    struct Plain {
+        bool op[256];
+        Plain() {
+            for (int b = 0; b < 256; ++b) {
+                auto o = static_cast<uint8_t>(b);
+                bool prefix = o == 0x26 || o == 0x2E || o == 0x36 || o == 0x3E || o == 0xF0 || o == 0xF2 ||
+                              o == 0xF3 || (o >= 0x64 && o <= 0x67);
+                op[b] = !(prefix || added186(o) || o == 0x0F || o == 0x63 || o == 0x9C || o == 0x9D || o == 0xF4);
+            }
+        }
+    };
+    static const Plain plain;
     uint32_t cs = static_cast<uint32_t>(emu_->x86.R_CS) << 4;
     uint16_t ip = emu_->x86.R_IP;
+    if (plain.op[readByte(cs + ip)]) return true;
+    CpuFamily family = pc_.cpu.family();
     uint8_t op = 0;
     int length = 0;
     for (; length < 16; ++length) {
@@ -818,7 +832,7 @@ EmulatorResult Emulation::run(const DosProgram& program, const std::string& tail
     x.R_FLG = 0x0202;
     // The library keeps running until a hook says stop.
     while (!ended_ && !stopped_) {
-        x86emu_run(emu_, 0);
+        x86emu_run(emu_, X86EMU_RUN_NO_CODE);
         if (!ended_ && !stopped_) stop("the processor stopped at " + here());
     }
     x86emu_done(emu_);
