@@ -230,4 +230,21 @@ TEST_F(DosBuild, AReportFileThatCannotBeWrittenEndsBothRunsAlike) {
     for (const Case& c : {full, missing}) expectSame(c);
 }
 
+// The command line end to end: the same options give the same terminal
+// output, report file and status, with the keys from standard input.
+TEST_F(DosBuild, TheProgramWithDosProgramMatchesItsNativeRun) {
+    const std::vector<std::string> run = {"--fast", "--clock", "2025-10-05 14:03:06", "--cpu", "v20",
+                                          "--fail", "02@5=10", "/FILE", "/HD1"};
+    std::vector<std::string> emulated = {"--dos-program", path_};
+    emulated.insert(emulated.end(), run.begin(), run.end());
+    auto native = testing_support::runProgram(run, "abcdef");
+    auto dos = testing_support::runProgram(emulated, "abcdef");
+    EXPECT_EQ(native.status, 0) << native.err;
+    EXPECT_EQ(dos.status, native.status) << dos.err;
+    EXPECT_EQ(dos.err, "");
+    EXPECT_TRUE(dos.reportFileExists);
+    EXPECT_EQ(difference(lines(dos.reportFile), lines(native.reportFile)), "");
+    EXPECT_EQ(difference(lines(dos.out), lines(native.out)), "");
+}
+
 }  // namespace
