@@ -2,8 +2,6 @@
 
 #include <x86emu.h>
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -837,6 +835,9 @@ EmulatorResult Emulation::run(const DosProgram& program, const std::string& tail
     }
     x86emu_done(emu_);
     emu_ = nullptr;
+    // Failures after the run end it as they do the native one.
+    Pc& pc = pc_;
+    pc_.report.setFailureHandler([&pc](const std::string& message) { pc.fatal(message); });
     return result_;
 }
 
