@@ -52,35 +52,33 @@ void prepareConsole() {
     consoleReady = 1;
 }
 
-void teletype(uint8_t ch) {
-    union REGPACK r;
-    clearRegisters(r);
-    r.h.ah = 0x0E;
-    r.h.al = ch;
-    r.h.bh = videoPage;
-    videoCall(r);
-}
+// The per-character video calls, inline rather than through intr(): that
+// is most of a character's cost on an 8088. BP is kept by hand, since some
+// BIOSes lose it when the screen scrolls.
+extern "C" void biosTeletype(uint8_t ch, uint8_t page);
+#pragma aux biosTeletype = "push bp" "mov ah, 0Eh" "int 10h" "pop bp" \
+    parm[al][bh] modify[ax bx cx dx si di es];
 
 // Character and attribute at the cursor, CX times; the cursor stays.
-void writeCells(uint8_t ch, uint16_t count) {
-    union REGPACK r;
-    clearRegisters(r);
-    r.h.ah = 0x09;
-    r.h.al = ch;
-    r.h.bh = videoPage;
-    r.h.bl = attribute;
-    r.w.cx = count;
-    videoCall(r);
-}
+extern "C" void biosWriteCells(uint8_t ch, uint8_t page, uint8_t cellAttribute, uint16_t count);
+#pragma aux biosWriteCells = "push bp" "mov ah, 09h" "int 10h" "pop bp" \
+    parm[al][bh][bl][cx] modify[ax bx cx dx si di es];
+
+// The cursor: DH row, DL column.
+extern "C" uint16_t biosCursor(uint8_t page);
+#pragma aux biosCursor = "push bp" "mov ah, 03h" "int 10h" "pop bp" \
+    parm[bh] value[dx] modify[ax bx cx si di es];
+
+extern "C" void biosSetCursor(uint8_t page, uint16_t rowColumn);
+#pragma aux biosSetCursor = "push bp" "mov ah, 02h" "int 10h" "pop bp" \
+    parm[bh][dx] modify[ax bx cx dx si di es];
+
+void teletype(uint8_t ch) { biosTeletype(ch, videoPage); }
 
 uint8_t cursorColumn(uint8_t& row) {
-    union REGPACK r;
-    clearRegisters(r);
-    r.h.ah = 0x03;
-    r.h.bh = videoPage;
-    videoCall(r);
-    row = r.h.dh;
-    return r.h.dl;
+    uint16_t place = biosCursor(videoPage);
+    row = static_cast<uint8_t>(place >> 8);
+    return static_cast<uint8_t>(place);
 }
 
 // One cell on: the teletype would act on bell, backspace and line feed
@@ -89,31 +87,11 @@ void stepCursor() {
     uint8_t row = 0;
     uint8_t column = cursorColumn(row);
     if (column + 1 < screenColumns) {
-        union REGPACK r;
-        clearRegisters(r);
-        r.h.ah = 0x02;
-        r.h.bh = videoPage;
-        r.h.dh = row;
-        r.h.dl = static_cast<uint8_t>(column + 1);
-        videoCall(r);
+        biosSetCursor(videoPage, static_cast<uint16_t>((row << 8) | (column + 1)));
         return;
     }
     teletype(0x0D);
     teletype(0x0A);
-}
-
-// A byte of the text as the PC shows it: carriage return moves to column
-// 1, every other byte is its glyph in the current colour.
-void putByte(uint8_t ch) {
-    if (ch == 0x0D) {
-        teletype(0x0D);
-        return;
-    }
-    writeCells(ch, 1);
-    if (ch == 0x07 || ch == 0x08 || ch == 0x0A)
-        stepCursor();
-    else
-        teletype(ch);
 }
 
 void newLine() {
@@ -283,18 +261,7 @@ uint8_t tailLength() {
 
 }  // namespace
 
-// --- Memory and processor -------------------------------------------------
-
-uint8_t readMemByte(uint16_t segment, uint16_t offset) {
-    return *static_cast<volatile uint8_t __far*>(MK_FP(segment, offset));
-}
-
-uint16_t readMemWord(uint16_t segment, uint16_t offset) {
-    // The second byte wraps within the segment, as on an 8088.
-    uint16_t lo = readMemByte(segment, offset);
-    uint16_t hi = readMemByte(segment, static_cast<uint16_t>(offset + 1));
-    return static_cast<uint16_t>(lo | (hi << 8));
-}
+// --- Processor ------------------------------------------------------------
 
 void dataAddress(void* object, uint16_t size, uint16_t& segment, uint16_t& offset) {
     (void)size;
@@ -330,9 +297,26 @@ void callInterrupt(uint8_t interruptNumber, RegisterBlock& registers) {
 
 // --- Console --------------------------------------------------------------
 
+// A byte of the text as the PC shows it: carriage return moves to column
+// 1, every other byte is its glyph in the current colour. The page and
+// colour stay the same through a text.
 void consoleWrite(const Text& text) {
     prepareConsole();
-    for (int i = 0; i < text.length; ++i) putByte(static_cast<uint8_t>(text.chars[i]));
+    uint8_t page = videoPage;
+    uint8_t cellAttribute = attribute;
+    const char* next = text.chars;
+    for (int left = text.length; left > 0; --left) {
+        uint8_t ch = static_cast<uint8_t>(*next++);
+        if (ch == 0x0D) {
+            biosTeletype(0x0D, page);
+            continue;
+        }
+        biosWriteCells(ch, page, cellAttribute, 1);
+        if (ch == 0x07 || ch == 0x08 || ch == 0x0A)
+            stepCursor();
+        else
+            biosTeletype(ch, page);
+    }
 }
 
 void consoleWriteLn(const Text& text) {
@@ -346,7 +330,7 @@ void clearToEndOfLine() {
     prepareConsole();
     uint8_t row = 0;
     uint8_t column = cursorColumn(row);
-    if (column < screenColumns) writeCells(' ', static_cast<uint16_t>(screenColumns - column));
+    if (column < screenColumns) biosWriteCells(' ', videoPage, attribute, static_cast<uint16_t>(screenColumns - column));
 }
 
 // --- Keys -----------------------------------------------------------------

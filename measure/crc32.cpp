@@ -70,11 +70,26 @@ int32_t getCrc32longInt(uint16_t segment, int32_t count) {
         reportNegativeCount(count);
         return 0;
     }
-    if (count == 0) return 0;
-    uint32_t crc = 0xFFFFFFFFUL;
-    for (int32_t i = 0; i < count; ++i) {
-        uint8_t b = readMemByte(segment, static_cast<uint16_t>(i));
-        crc = crc32Table[(crc ^ b) & 0xFF] ^ (crc >> 8);
+    // The CRC is kept as two 16-bit halves and counted in 16-bit runs: on
+    // an 8088 a 32-bit shift by 8 and a 32-bit loop counter cost many
+    // instructions a byte. The offset wraps within the segment.
+    uint16_t low = 0xFFFF;
+    uint16_t high = 0xFFFF;
+    uint16_t offset = 0;
+    uint32_t left = static_cast<uint32_t>(count);
+    while (left > 0) {
+        uint16_t run = left > 0x8000UL ? static_cast<uint16_t>(0x8000) : static_cast<uint16_t>(left);
+        left -= run;
+        do {
+            uint8_t index = static_cast<uint8_t>(static_cast<uint8_t>(low) ^ readMemByte(segment, offset));
+            ++offset;
+            uint32_t entry = crc32Table[index];
+            uint16_t entryLow = static_cast<uint16_t>(entry);
+            uint16_t entryHigh = static_cast<uint16_t>(entry >> 16);
+            low = static_cast<uint16_t>(((low >> 8) | (high << 8)) ^ entryLow);
+            high = static_cast<uint16_t>((high >> 8) ^ entryHigh);
+        } while (--run != 0);
     }
+    uint32_t crc = (static_cast<uint32_t>(high) << 16) | low;
     return static_cast<int32_t>(crc ^ 0xFFFFFFFFUL);
 }
