@@ -70,26 +70,51 @@ int32_t getCrc32longInt(uint16_t segment, int32_t count) {
         reportNegativeCount(count);
         return 0;
     }
-    // The CRC is kept as two 16-bit halves and counted in 16-bit runs: on
-    // an 8088 a 32-bit shift by 8 and a 32-bit loop counter cost many
-    // instructions a byte. The offset wraps within the segment.
-    uint16_t low = 0xFFFF;
-    uint16_t high = 0xFFFF;
+    // The CRC is kept as its four bytes (c0 the lowest), the memory read in
+    // pairs and counted in 16-bit runs: on an 8088 a 32-bit shift by 8, a
+    // 32-bit loop counter and a call for every byte cost many instructions.
+    // The offset wraps within the segment.
+    uint8_t c0 = 0xFF;
+    uint8_t c1 = 0xFF;
+    uint8_t c2 = 0xFF;
+    uint8_t c3 = 0xFF;
     uint16_t offset = 0;
     uint32_t left = static_cast<uint32_t>(count);
-    while (left > 0) {
-        uint16_t run = left > 0x8000UL ? static_cast<uint16_t>(0x8000) : static_cast<uint16_t>(left);
-        left -= run;
+    uint32_t entry;
+    uint16_t entryLow;
+    uint16_t entryHigh;
+    while (left > 1) {
+        uint16_t pairs = left > 0x8000UL ? static_cast<uint16_t>(0x4000) : static_cast<uint16_t>(left >> 1);
+        left -= static_cast<uint32_t>(pairs) * 2;
         do {
-            uint8_t index = static_cast<uint8_t>(static_cast<uint8_t>(low) ^ readMemByte(segment, offset));
-            ++offset;
-            uint32_t entry = crc32Table[index];
-            uint16_t entryLow = static_cast<uint16_t>(entry);
-            uint16_t entryHigh = static_cast<uint16_t>(entry >> 16);
-            low = static_cast<uint16_t>(((low >> 8) | (high << 8)) ^ entryLow);
-            high = static_cast<uint16_t>((high >> 8) ^ entryHigh);
-        } while (--run != 0);
+            uint16_t pair = readMemWord(segment, offset);
+            offset += 2;
+            entry = crc32Table[static_cast<uint8_t>(c0 ^ static_cast<uint8_t>(pair))];
+            entryLow = static_cast<uint16_t>(entry);
+            entryHigh = static_cast<uint16_t>(entry >> 16);
+            c0 = static_cast<uint8_t>(c1 ^ static_cast<uint8_t>(entryLow));
+            c1 = static_cast<uint8_t>(c2 ^ static_cast<uint8_t>(entryLow >> 8));
+            c2 = static_cast<uint8_t>(c3 ^ static_cast<uint8_t>(entryHigh));
+            c3 = static_cast<uint8_t>(entryHigh >> 8);
+            entry = crc32Table[static_cast<uint8_t>(c0 ^ static_cast<uint8_t>(pair >> 8))];
+            entryLow = static_cast<uint16_t>(entry);
+            entryHigh = static_cast<uint16_t>(entry >> 16);
+            c0 = static_cast<uint8_t>(c1 ^ static_cast<uint8_t>(entryLow));
+            c1 = static_cast<uint8_t>(c2 ^ static_cast<uint8_t>(entryLow >> 8));
+            c2 = static_cast<uint8_t>(c3 ^ static_cast<uint8_t>(entryHigh));
+            c3 = static_cast<uint8_t>(entryHigh >> 8);
+        } while (--pairs != 0);
     }
-    uint32_t crc = (static_cast<uint32_t>(high) << 16) | low;
+    if (left != 0) {
+        entry = crc32Table[static_cast<uint8_t>(c0 ^ readMemByte(segment, offset))];
+        entryLow = static_cast<uint16_t>(entry);
+        entryHigh = static_cast<uint16_t>(entry >> 16);
+        c0 = static_cast<uint8_t>(c1 ^ static_cast<uint8_t>(entryLow));
+        c1 = static_cast<uint8_t>(c2 ^ static_cast<uint8_t>(entryLow >> 8));
+        c2 = static_cast<uint8_t>(c3 ^ static_cast<uint8_t>(entryHigh));
+        c3 = static_cast<uint8_t>(entryHigh >> 8);
+    }
+    uint32_t crc = (static_cast<uint32_t>(c3) << 24) | (static_cast<uint32_t>(c2) << 16) |
+                   (static_cast<uint32_t>(c1) << 8) | c0;
     return static_cast<int32_t>(crc ^ 0xFFFFFFFFUL);
 }

@@ -2,11 +2,20 @@
 
 void appendChars(char* chars, uint8_t& length, int capacity, const char* s) {
     if (s == 0) return;
-    while (length < capacity && *s != 0) chars[length++] = *s++;
+    // The length is kept aside until the end: a store into chars could
+    // otherwise be taken to change it, and it would be read back at every
+    // character.
+    char* out = chars + length;
+    char* end = chars + capacity;
+    while (out < end && *s != 0) *out++ = *s++;
+    length = static_cast<uint8_t>(out - chars);
 }
 
 void appendBytes(char* chars, uint8_t& length, int capacity, const char* bytes, int n) {
-    for (int i = 0; i < n && length < capacity; ++i) chars[length++] = bytes[i];
+    if (n > capacity - length) n = capacity - length;
+    char* out = chars + length;
+    for (int i = 0; i < n; ++i) *out++ = bytes[i];
+    length = static_cast<uint8_t>(out - chars);
 }
 
 Text textFromBytes(const char* bytes, int n) {

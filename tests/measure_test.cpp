@@ -95,6 +95,24 @@ TEST_F(Measure, AgreesWithZlibOnRandomBlocksReadingEachByteOnce) {
     }
 }
 
+// A ROM may declare up to 255 blocks of 512 bytes: past 64 KB the offset
+// wraps within the segment, so the block is read again from its start.
+TEST_F(Measure, CountsBeyond64KWrapWithinTheSegment) {
+    std::mt19937 rng(20261222);
+    std::vector<uint8_t> block(65536 + 16);
+    for (auto& b : block) b = static_cast<uint8_t>(rng());
+    place(0x2000, block);
+    for (size_t n : {size_t{65537}, size_t{65536 + 32769}, size_t{255 * 512}}) {
+        std::vector<uint8_t> wrapped(n);
+        for (size_t i = 0; i < n; ++i) wrapped[i] = block[i & 0xFFFF];
+        uint32_t expectedSum = 0;
+        for (uint8_t b : wrapped) expectedSum += b;
+        uLong expectedCrc = crc32(crc32(0L, Z_NULL, 0), wrapped.data(), static_cast<uInt>(n));
+        EXPECT_EQ(static_cast<uint32_t>(getCrc32longInt(0x2000, static_cast<int32_t>(n))), expectedCrc) << n;
+        EXPECT_EQ(str(getCs32BitString(0x2000, static_cast<int32_t>(n))), hex8(expectedSum)) << n;
+    }
+}
+
 TEST_F(Measure, EmptyBlockReadsNothing) {
     uint64_t before = run.pc.memory.readCount();
     EXPECT_EQ(getCrc32longInt(0xF000, 0), 0);
