@@ -1,13 +1,9 @@
-// Memory through far pointers. Its own file: the checksum and CRC-32
-// loops call it for every byte, so it is built without the stack check
-// (a leaf with no frame to speak of).
+// Memory through far pointers; the byte read is inline code (see
+// machine/machine.h). Built without the stack check: a leaf with no frame
+// to speak of.
 #include <i86.h>
 
 #include "machine/machine.h"
-
-uint8_t readMemByte(uint16_t segment, uint16_t offset) {
-    return *static_cast<volatile uint8_t __far*>(MK_FP(segment, offset));
-}
 
 uint16_t readMemWord(uint16_t segment, uint16_t offset) {
     // The second byte wraps within the segment, as on an 8088.

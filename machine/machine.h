@@ -35,6 +35,16 @@ struct RegisterBlock {
 // wrapped to 20 bits as on an 8088.
 uint8_t readMemByte(uint16_t segment, uint16_t offset);
 uint16_t readMemWord(uint16_t segment, uint16_t offset);
+#if defined(__WATCOMC__)
+// Under DOS the byte read is a far load in place, not a call: the checksum
+// and CRC-32 loops make one for every byte of a ROM.
+#pragma aux readMemByte = \
+    "mov es,ax" \
+    "mov al,es:[bx]" \
+    parm [ax] [bx] \
+    value [al] \
+    modify exact [es al];
+#endif
 
 // The real-mode address of one of the probe's own objects (DS:offset under
 // DOS), so that a BIOS call can be pointed at it.

@@ -18,23 +18,20 @@ Text getCs32BitString(uint16_t segment, int32_t count) {
         pauseForKey();
         return "[Error] ";
     }
-    // Bytes read in pairs and added in 16-bit runs of at most 256 bytes,
-    // which cannot carry out of 16 bits: cheap on an 8088. The offset wraps
-    // within the segment.
+    // Added in 16-bit runs of at most 256 bytes, which cannot carry out of
+    // 16 bits: cheap on an 8088. The offset wraps within the segment.
     uint32_t sum = 0;
     uint16_t offset = 0;
     uint32_t left = static_cast<uint32_t>(count);
-    while (left > 1) {
-        uint16_t pairs = left > 256 ? static_cast<uint16_t>(128) : static_cast<uint16_t>(left >> 1);
-        left -= static_cast<uint16_t>(pairs * 2);
+    while (left > 0) {
+        uint16_t run = left > 256 ? static_cast<uint16_t>(256) : static_cast<uint16_t>(left);
+        left -= run;
         uint16_t partial = 0;
         do {
-            uint16_t pair = readMemWord(segment, offset);
-            offset += 2;
-            partial += static_cast<uint16_t>((pair & 0xFF) + (pair >> 8));
-        } while (--pairs != 0);
+            partial = static_cast<uint16_t>(partial + readMemByte(segment, offset));
+            ++offset;
+        } while (--run != 0);
         sum += partial;
     }
-    if (left != 0) sum += readMemByte(segment, offset);
     return longToHex(sum, 8);
 }
