@@ -29,12 +29,7 @@ bool writeAll(int fd, const char* bytes, size_t n, std::string& reason, int* err
 
 void endByClosedPipe() {
     Keyboard::restoreTerminal();
-    std::signal(SIGPIPE, SIG_DFL);
-    sigset_t pipe;
-    sigemptyset(&pipe);
-    sigaddset(&pipe, SIGPIPE);
-    sigprocmask(SIG_UNBLOCK, &pipe, nullptr);
-    std::raise(SIGPIPE);
+    raiseWithDefaultAction(SIGPIPE);
     std::_Exit(141);  // SIGPIPE cannot be caught here, but be sure
 }
 

@@ -23,10 +23,22 @@ void makeRaw(struct termios& t) {
     t.c_cc[VTIME] = 0;
 }
 
+}  // namespace
+
+void raiseWithDefaultAction(int sig) {
+    std::signal(sig, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, sig);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    std::raise(sig);
+}
+
+namespace {
+
 void restoreAndReraise(int sig) {
     Keyboard::restoreTerminal();
-    std::signal(sig, SIG_DFL);
-    std::raise(sig);
+    raiseWithDefaultAction(sig);
 }
 
 void onStop(int);
@@ -44,12 +56,7 @@ void onStop(int) {
     int savedErrno = errno;
     int fd = rawFd;
     if (fd >= 0) tcsetattr(fd, TCSANOW, &savedTermios);
-    std::signal(SIGTSTP, SIG_DFL);
-    sigset_t stop;
-    sigemptyset(&stop);
-    sigaddset(&stop, SIGTSTP);
-    sigprocmask(SIG_UNBLOCK, &stop, nullptr);
-    std::raise(SIGTSTP);
+    raiseWithDefaultAction(SIGTSTP);
     // Continued.
     catchStop();
     struct termios t;

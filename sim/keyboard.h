@@ -55,4 +55,8 @@ private:
     std::function<void()> onWaitEnds_;
 };
 
+// Takes sig as if it had never been caught: its default action, unblocked
+// (Ctrl-C ends the program, Ctrl-Z stops it). Safe in a signal handler.
+void raiseWithDefaultAction(int sig);
+
 }  // namespace sim
