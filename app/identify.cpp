@@ -44,15 +44,7 @@ std::string str(const Text& t) { return std::string(t.chars, t.length); }
 // ROM bytes as the PC's screen shows them: code page 437 glyphs in UTF-8.
 std::string cp437(const std::string& bytes) {
     std::string out;
-    for (char c : bytes) {
-        auto b = static_cast<uint8_t>(c);
-        if (b < 0x20)
-            out += sim::kCp437Low[b];
-        else if (b >= 0x7F)
-            out += sim::kCp437High[b - 0x7F];
-        else
-            out += c;
-    }
+    for (char c : bytes) out += sim::cp437Glyph(static_cast<uint8_t>(c));
     return out;
 }
 

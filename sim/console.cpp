@@ -55,13 +55,7 @@ void Console::write(const char* bytes, size_t n) {
         screen_.put(b);
         // Never pass a ROM's control bytes to the terminal: show the PC's
         // glyph for them instead, as the PC's screen would.
-        std::string glyph;
-        if (b < 0x20)
-            glyph = kCp437Low[b];
-        else if (b >= 0x7F)
-            glyph = kCp437High[b - 0x7F];
-        else
-            glyph = static_cast<char>(b);
+        std::string glyph = cp437Glyph(b);
         if (lines_) {
             // Over what the line held there, as on the screen.
             Piece piece{glyph, color_};

@@ -1,5 +1,8 @@
 // Generated table: CP437 glyphs as UTF-8 for bytes 00h-1Fh and 7Fh-FFh.
 #pragma once
+#include <cstdint>
+#include <string>
+
 namespace sim {
 inline const char* const kCp437Low[32] = {
     "\x20", "\xe2\x98\xba", "\xe2\x98\xbb", "\xe2\x99\xa5", "\xe2\x99\xa6", "\xe2\x99\xa3", "\xe2\x99\xa0", "\xe2\x80\xa2",
@@ -26,4 +29,11 @@ inline const char* const kCp437High[129] = {
     "\xe2\x89\x88", "\xc2\xb0", "\xe2\x88\x99", "\xc2\xb7", "\xe2\x88\x9a", "\xe2\x81\xbf", "\xc2\xb2", "\xe2\x96\xa0",
     "\xc2\xa0",
 };
+
+// One byte as the PC's screen shows it, in UTF-8.
+inline std::string cp437Glyph(uint8_t b) {
+    if (b < 0x20) return kCp437Low[b];
+    if (b >= 0x7F) return kCp437High[b - 0x7F];
+    return std::string(1, static_cast<char>(b));
+}
 }  // namespace sim
