@@ -632,13 +632,11 @@ void Emulation::dos() {
             t.tm_year = now.year - 1900;
             t.tm_mon = now.month - 1;
             t.tm_mday = now.day;
-            time_t seconds = timegm(&t);
-            struct tm b {};
-            gmtime_r(&seconds, &b);
+            timegm(&t);  // fills in the day of the week
             x.R_CX = static_cast<uint16_t>(now.year);
             x.R_DH = static_cast<uint8_t>(now.month);
             x.R_DL = static_cast<uint8_t>(now.day);
-            x.R_AL = static_cast<uint8_t>(b.tm_wday);
+            x.R_AL = static_cast<uint8_t>(t.tm_wday);
             return;
         }
         case 0x2C: {
