@@ -14,15 +14,15 @@
 #include <memory>
 #include <stdexcept>
 
-#include "app/identify.h"
+#include "emulator/dosprogram.h"
+#include "emulator/emulator.h"
+#include "identify/identify.h"
+#include "profiles/machines.h"
+#include "profiles/profile.h"
 #include "run/driver.h"
-#include "sim/images.h"
 #include "sim/disk.h"
-#include "sim/dosprogram.h"
-#include "sim/emulator.h"
 #include "sim/hostio.h"
-#include "sim/machines.h"
-#include "sim/profile.h"
+#include "sim/images.h"
 #include "sim/memory.h"
 #include "sim/pc.h"
 

@@ -22,11 +22,11 @@
 
 #include <sys/stat.h>
 
-#include "app/identify.h"
+#include "emulator/dosprogram.h"
+#include "emulator/emulator.h"
+#include "identify/identify.h"
 #include "measure/crc32.h"
-#include "sim/dosprogram.h"
-#include "sim/emulator.h"
-#include "sim/machines.h"
+#include "profiles/machines.h"
 #include "sim/pc.h"
 #include "sim/standin.h"
 

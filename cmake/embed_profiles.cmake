@@ -1,6 +1,6 @@
 # Writes the built-in machine profiles into a C++ include file:
 #   cmake -DOUT=file.inc -DSOURCES="a.toml;b.toml" -P embed_profiles.cmake
-set(content "// Built-in machine profiles, made from sim/machines/*.toml at build time.\n")
+set(content "// Built-in machine profiles, made from profiles/machines/*.toml at build time.\n")
 foreach(src IN LISTS SOURCES)
   get_filename_component(stem "${src}" NAME_WE)
   file(READ "${src}" text)

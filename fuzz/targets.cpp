@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "app/identify.h"
+#include "emulator/emulator.h"
+#include "identify/identify.h"
+#include "profiles/profile.h"
 #include "run/driver.h"
-#include "sim/emulator.h"
 #include "sim/memory.h"
 #include "sim/pc.h"
-#include "sim/profile.h"
 #include "sim/standin.h"
 
 namespace fuzz {

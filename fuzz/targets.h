@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "sim/dosprogram.h"
+#include "emulator/dosprogram.h"
 
 namespace fuzz {
 

@@ -26,7 +26,7 @@ build() {
   [ $# -gt 0 ] && shift
   if [ ! -f "$_dir/CMakeCache.txt" ]; then
     say "building $_what (first run only) ..."
-  elif [ ! -e "$_stamp" ] || [ -n "$(find CMakeLists.txt cmake app sim run machine measure motherboard controller \
+  elif [ ! -e "$_stamp" ] || [ -n "$(find CMakeLists.txt cmake app sim emulator profiles identify run machine measure motherboard controller \
                                       disktest dos tests fuzz bench -newer "$_stamp" 2>/dev/null | head -n 1)" ]; then
     say "building $_what ..."
   fi

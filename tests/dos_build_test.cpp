@@ -12,10 +12,10 @@
 #include <functional>
 #include <stdexcept>
 
+#include "emulator/dosprogram.h"
+#include "emulator/emulator.h"
+#include "profiles/machines.h"
 #include "run/driver.h"
-#include "sim/dosprogram.h"
-#include "sim/emulator.h"
-#include "sim/machines.h"
 #include "tests/support.h"
 
 namespace {

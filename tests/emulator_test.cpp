@@ -3,8 +3,8 @@
 // services a DOS program reaches, and how a run is stopped.
 #include <gtest/gtest.h>
 
-#include "sim/dosprogram.h"
-#include "sim/emulator.h"
+#include "emulator/dosprogram.h"
+#include "emulator/emulator.h"
 #include "tests/support.h"
 
 namespace {

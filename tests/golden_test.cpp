@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "sim/machines.h"
+#include "profiles/machines.h"
 #include "tests/support.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Machine profiles: what they build, and how they say what is wrong.
 #include <gtest/gtest.h>
 
-#include "sim/profile.h"
+#include "profiles/profile.h"
 #include "sim/standin.h"
 #include "tests/support.h"
 

@@ -5,8 +5,8 @@
 #include <random>
 
 #include "machine/machine.h"
+#include "profiles/machines.h"
 #include "sim/cpu.h"
-#include "sim/machines.h"
 #include "sim/pc.h"
 #include "sim/standin.h"
 #include "tests/support.h"

@@ -10,8 +10,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "profiles/machines.h"
 #include "run/driver.h"
-#include "sim/machines.h"
 
 namespace testing_support {
 

@@ -1,4 +1,4 @@
-#include "app/identify.h"
+#include "identify/identify.h"
 
 #include <minizip/unzip.h>
 #include <sha1.h>

@@ -1,13 +1,15 @@
-// Runs a real DOS program on the simulated PC: an emulated x86 processor
-// (libx86emu) over the PC's memory map, with the BIOS and DOS services it
-// calls answered by the PC's own console, keyboard, clock, disk BIOS and
-// report file.
+// The emulated processor: runs a real DOS program (HDCPROBE.EXE above all)
+// on the simulated PC instead of the built-in probe. An x86 of the
+// machine's family (libx86emu) works on the PC's memory map; the BIOS and
+// DOS services the program calls are answered by the PC's own console,
+// keyboard, clock, disk BIOS and report file. dosprogram.h loads the
+// program file. Builds on sim/ only; app/ runs it.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-#include "sim/dosprogram.h"
+#include "emulator/dosprogram.h"
 #include "sim/pc.h"
 
 namespace sim {

@@ -1,4 +1,4 @@
-#include "sim/profile.h"
+#include "profiles/profile.h"
 
 #include <cerrno>
 #include <cstring>
@@ -6,11 +6,11 @@
 #include <set>
 #include <sstream>
 
+#include "profiles/toml.h"
 #include "sim/disk.h"
 #include "sim/images.h"
 #include "sim/memory.h"
 #include "sim/standin.h"
-#include "sim/toml.h"
 
 namespace sim {
 

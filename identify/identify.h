@@ -1,4 +1,10 @@
 // hdcprobe --identify FILE...: what a ROM dump is, without a report run.
+// A tool of its own beside the report: it walks folders, opens ZIP
+// archives (minizip), pairs even and odd chips and finds the ROMs inside
+// flash images, then judges each image with the probe's own measuring,
+// catalogue and signature code (measure/, motherboard/, controller/) on a
+// simulated PC (sim/) that holds just that image, and writes text blocks
+// or JSON. app/ calls it; it includes nothing of app/.
 #pragma once
 
 #include <cstdint>

@@ -1,9 +1,9 @@
-#include "sim/machines.h"
+#include "profiles/machines.h"
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "sim/profile.h"
+#include "profiles/profile.h"
 
 namespace sim {
 

@@ -1,4 +1,4 @@
-#include "sim/emulator.h"
+#include "emulator/emulator.h"
 
 #include <x86emu.h>
 

@@ -1,4 +1,4 @@
-#include "sim/dosprogram.h"
+#include "emulator/dosprogram.h"
 
 #include <fstream>
 #include <iterator>
