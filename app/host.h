@@ -1,4 +1,8 @@
-// The host program around the probe: options, the machine, the run.
+// The host program's command line: hdcprobe's options (options.h), the
+// machine they choose (a built-in one or a profile, from profiles/, with
+// the options' overrides), and the run: the probe on the simulated PC
+// (sim/), a DOS program on the emulated processor (emulator/), or
+// --identify (identify/). Nothing else in the tree includes app/.
 #pragma once
 
 #include <cstdint>
