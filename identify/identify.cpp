@@ -1,5 +1,6 @@
 #include "identify/identify.h"
 
+#include <bzlib.h>
 #include <minizip/unzip.h>
 #include <sha1.h>
 #include <sys/stat.h>
@@ -605,18 +606,100 @@ private:
         Found f = named(path, name);
         if (info.flag & 1) return fail(f, "encrypted: cannot be read", true);
         if (info.uncompressed_size > kIdentifyMaxSize) return fail(f, tooLarge(" after decompression"), true);
-        if (unzOpenCurrentFile(zip) != UNZ_OK) return fail(f, "cannot be read: damaged or of an unknown method", true);
         std::vector<uint8_t> bytes;
+        std::string reason;
+        const bool read = info.compression_method == 0 || info.compression_method == Z_DEFLATED
+                              ? inflated(zip, bytes, reason)
+                          : info.compression_method == Z_BZIP2ED ? bunzipped(zip, info, bytes, reason)
+                                                                 : unknownMethod(info.compression_method, reason);
+        if (!read) return fail(f, reason, true);
+        // The library checks no CRC of what it did not decompress itself,
+        // so every member is checked here.
+        if (bytes.size() != info.uncompressed_size || crc32(0, bytes.data(), static_cast<uInt>(bytes.size())) != info.crc)
+            return fail(f, "damaged: its CRC-32 does not match the archive's", true);
+        if (bytes.empty()) return fail(f, "the member is empty", true);
+        report(f, bytes);
+    }
+
+    // Stored and deflated members, through the library.
+    static bool inflated(unzFile zip, std::vector<uint8_t>& bytes, std::string& reason) {
+        if (unzOpenCurrentFile(zip) != UNZ_OK) {
+            reason = "cannot be read: damaged or of an unknown method";
+            return false;
+        }
         char buf[65536];
         int n = 0;
         while (bytes.size() <= kIdentifyMaxSize && (n = unzReadCurrentFile(zip, buf, sizeof buf)) > 0)
             bytes.insert(bytes.end(), buf, buf + n);
-        int closed = unzCloseCurrentFile(zip);
-        if (bytes.size() > kIdentifyMaxSize) return fail(f, tooLarge(" after decompression"), true);
-        if (n < 0) return fail(f, "cannot be read: its compressed data are damaged", true);
-        if (closed == UNZ_CRCERROR) return fail(f, "damaged: its CRC-32 does not match the archive's", true);
-        if (bytes.empty()) return fail(f, "the member is empty", true);
-        report(f, bytes);
+        unzCloseCurrentFile(zip);
+        if (bytes.size() > kIdentifyMaxSize) {
+            reason = tooLarge(" after decompression");
+            return false;
+        }
+        if (n < 0) {
+            reason = "cannot be read: its compressed data are damaged";
+            return false;
+        }
+        return true;
+    }
+
+    // bzip2 members: the library (as built for Debian) would hand over the
+    // compressed bytes as they are, so they are read raw and decompressed
+    // here, into no more than the size the archive declares.
+    static bool bunzipped(unzFile zip, const unz_file_info64& info, std::vector<uint8_t>& bytes, std::string& reason) {
+        // bzip2 grows incompressible data by about 1 %; anything far beyond
+        // what a 1 MB image could take is damage.
+        constexpr size_t kMaxCompressed = kIdentifyMaxSize * 2;
+        if (info.compressed_size > kMaxCompressed) {
+            reason = "damaged: more compressed data than a ROM image could need";
+            return false;
+        }
+        int method = 0, level = 0;
+        if (unzOpenCurrentFile2(zip, &method, &level, 1) != UNZ_OK) {
+            reason = "cannot be read: damaged";
+            return false;
+        }
+        std::vector<char> packed;
+        char buf[65536];
+        int n = 0;
+        while (packed.size() <= kMaxCompressed && (n = unzReadCurrentFile(zip, buf, sizeof buf)) > 0)
+            packed.insert(packed.end(), buf, buf + n);
+        unzCloseCurrentFile(zip);
+        if (n < 0 || packed.size() > kMaxCompressed) {
+            reason = "cannot be read: its compressed data are damaged";
+            return false;
+        }
+        bytes.resize(static_cast<size_t>(info.uncompressed_size) + 1);  // never empty, for data()
+        unsigned length = static_cast<unsigned>(info.uncompressed_size);
+        int status = BZ2_bzBuffToBuffDecompress(reinterpret_cast<char*>(bytes.data()), &length, packed.data(),
+                                                static_cast<unsigned>(packed.size()), 0, 0);
+        bytes.resize(length);
+        if (status == BZ_OK) return true;
+        if (status == BZ_OUTBUFF_FULL)
+            reason = "damaged: it decompresses to more than the archive says";
+        else if (status == BZ_MEM_ERROR)
+            reason = "cannot be read: out of memory";
+        else
+            reason = "cannot be read: its compressed data are damaged";
+        return false;
+    }
+
+    static bool unknownMethod(uLong method, std::string& reason) {
+        static const std::pair<uLong, const char*> names[] = {
+            {1, "Shrink"}, {2, "Reduce"}, {3, "Reduce"}, {4, "Reduce"}, {5, "Reduce"}, {6, "Implode"},
+            {9, "Deflate64"}, {10, "PKWARE DCL Implode"}, {14, "LZMA"}, {18, "IBM TERSE"}, {19, "IBM LZ77"},
+            {20, "Zstandard"}, {93, "Zstandard"}, {95, "XZ"}, {96, "JPEG"}, {97, "WavPack"}, {98, "PPMd"},
+        };
+        if (method == 99) {
+            reason = "encrypted (AES): cannot be read";
+            return false;
+        }
+        std::string what = "an unknown method";
+        for (const auto& [number, name] : names)
+            if (number == method) what = name;
+        reason = "cannot be read: compressed with " + what + " (method " + std::to_string(method) +
+                 "), which hdcprobe cannot decompress";
+        return false;
     }
 
     void folder(const std::string& dir, const fs::path& root) {

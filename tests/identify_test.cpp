@@ -1,4 +1,5 @@
 // hdcprobe --identify: ROM dumps identified without a report run.
+#include <bzlib.h>
 #include <gtest/gtest.h>
 #include <minizip/zip.h>
 #include <sys/stat.h>
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <zlib.h>
 
 #include "sim/standin.h"
 #include "tests/support.h"
@@ -60,6 +62,61 @@ void writeZip(const std::string& path, const std::vector<std::pair<std::string, 
         ASSERT_EQ(zipCloseFileInZip(zip), ZIP_OK);
     }
     ASSERT_EQ(zipClose(zip, nullptr), ZIP_OK);
+}
+
+// A member as the archive holds it: its bytes already compressed by method,
+// with the size and CRC-32 the headers declare.
+struct RawMember {
+    std::string name;
+    std::vector<uint8_t> data;
+    uint16_t method;
+    size_t size;
+    uint32_t crc;
+};
+
+RawMember bzipped(const std::string& name, const std::vector<uint8_t>& bytes) {
+    std::vector<uint8_t> packed(bytes.size() + bytes.size() / 100 + 600);
+    unsigned length = static_cast<unsigned>(packed.size());
+    EXPECT_EQ(BZ2_bzBuffToBuffCompress(reinterpret_cast<char*>(packed.data()), &length,
+                                       reinterpret_cast<char*>(const_cast<uint8_t*>(bytes.data())),
+                                       static_cast<unsigned>(bytes.size()), 9, 0, 0),
+              BZ_OK);
+    packed.resize(length);
+    return {name, packed, 12, bytes.size(), static_cast<uint32_t>(crc32(0, bytes.data(), static_cast<uInt>(bytes.size())))};
+}
+
+// The library writes only stored and deflated members: each is written
+// raw as stored, then its method is set in both of its headers.
+void writeRawZip(const std::string& path, const std::vector<RawMember>& members) {
+    zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
+    ASSERT_NE(zip, nullptr);
+    for (const RawMember& m : members) {
+        zip_fileinfo info{};
+        ASSERT_EQ(zipOpenNewFileInZip2(zip, m.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, 0, 0, 1), ZIP_OK);
+        ASSERT_EQ(zipWriteInFileInZip(zip, m.data.data(), static_cast<unsigned>(m.data.size())), ZIP_OK);
+        ASSERT_EQ(zipCloseFileInZipRaw64(zip, m.size, m.crc), ZIP_OK);
+    }
+    ASSERT_EQ(zipClose(zip, nullptr), ZIP_OK);
+    std::vector<uint8_t> bytes;
+    {
+        std::ifstream in(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    auto u16 = [&](size_t at) { return static_cast<size_t>(bytes[at] | bytes[at + 1] << 8); };
+    for (size_t at = 0; at + 46 <= bytes.size(); ++at) {
+        if (bytes[at] != 'P' || bytes[at + 1] != 'K') continue;
+        const bool local = bytes[at + 2] == 3 && bytes[at + 3] == 4, central = bytes[at + 2] == 1 && bytes[at + 3] == 2;
+        if (!local && !central) continue;
+        const size_t nameAt = at + (local ? 30 : 46), methodAt = at + (local ? 8 : 10);
+        const std::string name(bytes.begin() + static_cast<long>(nameAt),
+                               bytes.begin() + static_cast<long>(nameAt + u16(at + (local ? 26 : 28))));
+        for (const RawMember& m : members)
+            if (m.name == name) {
+                bytes[methodAt] = static_cast<uint8_t>(m.method);
+                bytes[methodAt + 1] = static_cast<uint8_t>(m.method >> 8);
+            }
+    }
+    writeFile(path, bytes);
 }
 
 std::string between(const std::string& text, const std::string& from, const std::string& to) {
@@ -306,6 +363,37 @@ TEST(Identify, FoldersAndArchivesMemberByMember) {
     auto none = runProgram({"--identify", empty});
     EXPECT_EQ(none.status, 2);
     EXPECT_EQ(none.err, "hdcprobe: --identify: no file found\n");
+}
+
+TEST(Identify, BzipMembersDecompressedOthersRefusedEveryCrcChecked) {
+    std::string dir = testing_support::makeTempDir();
+    const auto wd = optionRom(0x0B412C56);
+    RawMember badCrc = bzipped("bad-crc.bin", wd);
+    badCrc.crc ^= 1;
+    RawMember longer = bzipped("longer.bin", wd);
+    longer.size = 4096;  // holds more than the archive says
+    const uint32_t crc = 0x0B412C56;  // the stand-in's CRC-32 is of its whole 8 KB
+    const RawMember lzma = {"lzma.bin", wd, 14, wd.size(), crc}, aes = {"aes.bin", wd, 99, wd.size(), crc},
+                    unknown = {"unknown.bin", wd, 77, wd.size(), crc};
+    writeRawZip(dir + "/set.zip", {bzipped("wd.bin", wd), badCrc, longer, lzma, aes, unknown});
+    auto r = runProgram({"--identify", dir + "/set.zip"});
+    EXPECT_EQ(r.status, 8);
+    const std::string zip = "hdcprobe: " + dir + "/set.zip:";
+    EXPECT_EQ(r.err, zip + "bad-crc.bin: damaged: its CRC-32 does not match the archive's\n" +
+                     zip + "longer.bin: damaged: it decompresses to more than the archive says\n" +
+                     zip + "lzma.bin: cannot be read: compressed with LZMA (method 14), which hdcprobe cannot "
+                           "decompress\n" +
+                     zip + "aes.bin: encrypted (AES): cannot be read\n" +
+                     zip + "unknown.bin: cannot be read: compressed with an unknown method (method 77), which "
+                           "hdcprobe cannot decompress\n");
+    EXPECT_EQ(r.out.rfind(dir + "/set.zip:wd.bin\n  File                  = 8192 bytes, CRC32 0B412C56\n", 0), 0u)
+        << r.out;
+    EXPECT_NE(r.out.find("ROM was seen on a WDXT-GEN"), std::string::npos) << r.out;
+
+    // A member that cannot be decompressed counts as a file that cannot be read.
+    writeRawZip(dir + "/lzma.zip", {lzma});
+    writeFile(dir + "/empty.bin", {});
+    EXPECT_EQ(runProgram({"--identify", dir + "/lzma.zip"}).status, runProgram({"--identify", dir + "/empty.bin"}).status);
 }
 
 TEST(Identify, ExitStatusSaysHowItWent) {
