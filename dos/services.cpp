@@ -231,7 +231,7 @@ void failReport(const char* verb, const Text& reason) {
     exit(1);
 }
 
-void reportWrite(const char* bytes, uint16_t count) {
+void writeReportBytes(const char* bytes, uint16_t count) {
     if (!reportOpen || count == 0) return;
     criticalError = 0;
     union REGPACK r;
@@ -243,6 +243,36 @@ void reportWrite(const char* bytes, uint16_t count) {
     dosCall(r);
     if (r.w.flags & INTR_CF) failReport("write", dosErrorReason(r.w.ax));
     if (r.w.ax < count) failReport("write", "disk full");
+}
+
+char reportHeld[reportBufferSize];
+uint16_t reportHeldLength;
+
+void flushReport() {
+    uint16_t count = reportHeldLength;
+    reportHeldLength = 0;
+    writeReportBytes(reportHeld, count);
+}
+
+void reportWrite(const char* bytes, uint16_t count) {
+    if (!reportOpen) return;
+    if (reportHeldLength + count > reportBufferSize) flushReport();
+    char* to = reportHeld + reportHeldLength;
+    reportHeldLength = static_cast<uint16_t>(reportHeldLength + count);
+    while (count-- != 0) *to++ = *bytes++;
+}
+
+// One handle call on the report file: AH=45h (BX the handle), 3Eh, 68h.
+uint16_t reportHandleCall(uint8_t function, uint16_t handle) {
+    criticalError = 0;
+    union REGPACK r;
+    clearRegisters(r);
+    r.h.ah = function;
+    r.w.bx = handle;
+    dosCall(r);
+    if (r.w.flags & INTR_CF) failReport(function == 0x3E && handle == reportHandle ? "close" : "write",
+                                        dosErrorReason(r.w.ax));
+    return r.w.ax;
 }
 
 // --- Command tail ---------------------------------------------------------
@@ -448,23 +478,29 @@ void reportFileCreate() {
 void reportFileWrite(const Text& text) { reportWrite(text.chars, text.length); }
 
 void reportFileWriteLn(const Text& text) {
-    char line[257];
-    for (int i = 0; i < text.length; ++i) line[i] = text.chars[i];
-    line[text.length] = '\r';
-    line[text.length + 1] = '\n';
-    reportWrite(line, static_cast<uint16_t>(text.length + 2));
+    reportWrite(text.chars, static_cast<uint16_t>(text.length));
+    reportWrite("\r\n", 2);
+}
+
+// DOS writes a file's length into its directory entry only when the file
+// is committed (AH=68h, DOS 3.3 and later) or a handle of it is closed:
+// before 3.3 a duplicate of the handle is closed instead.
+void reportFileCommit() {
+    if (!reportOpen) return;
+    flushReport();
+    if (_osmajor > 3 || (_osmajor == 3 && _osminor >= 30)) {
+        reportHandleCall(0x68, reportHandle);
+        return;
+    }
+    uint16_t duplicate = reportHandleCall(0x45, reportHandle);
+    reportHandleCall(0x3E, duplicate);
 }
 
 void reportFileClose() {
     if (!reportOpen) return;
-    criticalError = 0;
-    union REGPACK r;
-    clearRegisters(r);
-    r.h.ah = 0x3E;
-    r.w.bx = reportHandle;
-    dosCall(r);
+    flushReport();
     reportOpen = 0;
-    if (r.w.flags & INTR_CF) failReport("close", dosErrorReason(r.w.ax));
+    reportHandleCall(0x3E, reportHandle);
 }
 
 // --- End of the program ---------------------------------------------------

@@ -21,6 +21,7 @@ constexpr uint64_t kTicksPerDay = 0x1800B0;
 constexpr uint64_t kTickNumerator = 182065, kTickDenominator = 10000000;
 constexpr int kReportHandle = 5;
 constexpr int kConsoleHandle = 6;
+constexpr int kDuplicateHandle = 7;  // the report's, from function 45h
 // Where every vector pointed before the program ran (an IRET of the BIOS).
 constexpr uint32_t kInitialVector = 0xF000FF53;
 
@@ -104,6 +105,7 @@ private:
 
     void dosWrite();
     void dosCreate();
+    void commitReport();
     std::string asciiz(uint16_t segment, uint16_t offset, size_t max = 128);
     void setCarry(bool on) {
         if (on)
@@ -143,6 +145,7 @@ private:
 
     uint16_t memoryBlockEnd_ = kDosMemoryTop;  // of the program's block
     bool reportOpen_ = false;
+    bool duplicateOpen_ = false;
     bool reportFailed_ = false;
     int reportErrno_ = 0;
 };
@@ -546,8 +549,19 @@ void Emulation::dosCreate() {
         return;
     }
     reportOpen_ = true;
+    duplicateOpen_ = false;
     x.R_AX = kReportHandle;
     setCarry(false);
+}
+
+void Emulation::commitReport() {
+    reportFailed_ = false;
+    pc_.report.commit();
+    if (reportFailed_) {
+        reportOpen_ = false;
+        duplicateOpen_ = false;
+        dosError(5);
+    }
 }
 
 void Emulation::dosWrite() {
@@ -648,7 +662,8 @@ void Emulation::dos() {
             return;
         }
         case 0x30:
-            x.R_AX = 0x1E03;  // DOS 3.30
+            x.R_AL = options_.dosVersion.major;
+            x.R_AH = options_.dosVersion.minor;
             x.R_BX = 0;
             x.R_CX = 0;
             return;
@@ -662,9 +677,32 @@ void Emulation::dos() {
                 reportFailed_ = false;
                 pc_.report.close();
                 if (reportFailed_) dosError(5);
+            } else if (x.R_BX == kDuplicateHandle && duplicateOpen_) {
+                // The file stays open through its own handle: DOS brings its
+                // directory entry up to date, as a commit does.
+                duplicateOpen_ = false;
+                commitReport();
             } else if (x.R_BX > 4 && x.R_BX != kConsoleHandle) {
                 dosError(6);
             }
+            return;
+        case 0x45:
+            if (x.R_BX == kReportHandle && reportOpen_ && !duplicateOpen_) {
+                duplicateOpen_ = true;
+                x.R_AX = kDuplicateHandle;
+                setCarry(false);
+            } else if (x.R_BX == kReportHandle && reportOpen_) {
+                dosError(4);  // too many open files
+            } else {
+                dosError(6);
+            }
+            return;
+        case 0x68:
+            setCarry(false);
+            if ((x.R_BX == kReportHandle && reportOpen_) || (x.R_BX == kDuplicateHandle && duplicateOpen_))
+                commitReport();
+            else if (x.R_BX > 4 && x.R_BX != kConsoleHandle)
+                dosError(6);
             return;
         case 0x40:
             dosWrite();

@@ -22,6 +22,10 @@ struct EmulatorOptions {
     // What the program writes to DOS's standard error (handle 2) goes to
     // this string when set, else to the host's standard error.
     std::string* standardError = nullptr;
+    // What INT 21h function 30h answers.
+    struct {
+        uint8_t major = 3, minor = 30;
+    } dosVersion;
 };
 
 struct EmulatorResult {

@@ -87,6 +87,13 @@ void reportFileCreate();
 void reportFileWrite(const Text& text);
 void reportFileWriteLn(const Text& text);
 void reportFileWriteLn(const char* text);
+// A provider holds up to this many bytes of the report and writes them in
+// one piece when the next text would not fit, at each commit and at the
+// close: a floppy is touched a few times a run, not for every line.
+enum { reportBufferSize = 2048 };
+// Puts everything written so far on the disk, its length in the directory
+// included: a machine that hangs or is switched off later keeps it.
+void reportFileCommit();
 void reportFileClose();
 
 #endif

@@ -1,5 +1,6 @@
 #include "sim/reportfile.h"
 
+#include "machine/machine.h"
 #include "sim/hostio.h"
 
 #include <cerrno>
@@ -12,7 +13,12 @@
 namespace sim {
 
 ReportFile::~ReportFile() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ < 0) return;
+    // A run that never closed the file: what it wrote still goes in, as DOS
+    // closes a program's files when it ends.
+    std::string reason;
+    writeAll(fd_, held_.data(), held_.size(), reason);
+    ::close(fd_);
 }
 
 std::string ReportFile::path() const {
@@ -28,6 +34,9 @@ void ReportFile::fail(const std::string& verb, const std::string& reason) {
 
 void ReportFile::create() {
     created_ = true;
+    held_.clear();
+    length_ = 0;
+    commits_.clear();
     if (inMemory_) {
         memory_.clear();
         open_ = true;
@@ -38,13 +47,29 @@ void ReportFile::create() {
 }
 
 void ReportFile::write(const char* bytes, size_t n) {
+    if (!isOpen()) return;
+    length_ += n;
     if (inMemory_) {
-        if (open_) memory_.append(bytes, n);
+        memory_.append(bytes, n);
         return;
     }
-    if (fd_ < 0) return;
+    if (held_.size() + n > reportBufferSize && !flush()) return;
+    held_.append(bytes, n);
+}
+
+bool ReportFile::flush() {
+    if (held_.empty()) return true;
     std::string reason;
-    if (!writeAll(fd_, bytes, n, reason)) fail("write", reason);
+    bool written = writeAll(fd_, held_.data(), held_.size(), reason);
+    held_.clear();
+    if (!written) fail("write", reason);
+    return written;
+}
+
+void ReportFile::commit() {
+    if (!isOpen()) return;
+    if (!inMemory_ && !flush()) return;
+    commits_.push_back(length_);
 }
 
 void ReportFile::close() {
@@ -52,7 +77,7 @@ void ReportFile::close() {
         open_ = false;
         return;
     }
-    if (fd_ < 0) return;
+    if (fd_ < 0 || !flush()) return;
     int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) fail("close", std::strerror(errno));

@@ -1,10 +1,14 @@
 // The report file HDCPROBE.TXT, in the current directory or in memory.
-// Every write goes straight to the system, so that what was written before
-// a failure is in the file.
+// Writes are held as the DOS program holds them (up to reportBufferSize
+// bytes) and go to the system at each commit and at the close, so that a
+// failure shows at the same line in both runs; what was written before a
+// failure is in the file.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace sim {
 
@@ -24,6 +28,8 @@ public:
 
     void create();
     void write(const char* bytes, size_t n);
+    // Everything written so far goes to the system.
+    void commit();
     void close();
 
     bool created() const { return created_; }
@@ -31,9 +37,12 @@ public:
     // What the run wrote (in memory, or read back from the file).
     std::string contents() const;
     std::string path() const;
+    // The file's length at each commit, in order.
+    const std::vector<size_t>& commits() const { return commits_; }
 
 private:
     void fail(const std::string& verb, const std::string& reason);
+    bool flush();
 
     bool inMemory_ = false;
     bool open_ = false;
@@ -41,6 +50,9 @@ private:
     int fd_ = -1;
     std::string directory_;
     std::string memory_;
+    std::string held_;
+    size_t length_ = 0;
+    std::vector<size_t> commits_;
     std::function<void(const std::string&)> onFailure_;
 };
 

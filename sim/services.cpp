@@ -88,4 +88,6 @@ void reportFileWriteLn(const Text& text) {
     current().report.write(line, text.length + 2u);
 }
 
+void reportFileCommit() { current().report.commit(); }
+
 void reportFileClose() { current().report.close(); }

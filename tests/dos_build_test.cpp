@@ -35,6 +35,7 @@ struct Outcome {
     std::vector<std::string> visible;
     int cursorRow = 0, cursorColumn = 0;
     std::string terminal;
+    std::vector<size_t> commits;  // the report's length at each commit
 };
 
 using Setup = std::function<void(sim::Pc&)>;
@@ -73,6 +74,7 @@ void prepare(sim::Pc& pc, std::string& terminal, const Setup& setup) {
 void record(const sim::Pc& pc, bool reportInMemory, Outcome& o) {
     o.report = pc.report.created() && reportInMemory ? pc.report.contents() : "";
     o.reportCreated = pc.report.created();
+    o.commits = pc.report.commits();
     o.transcript = pc.console.screen().transcriptRows();
     o.visible = pc.console.screen().visibleLines();
     o.cursorRow = pc.console.screen().cursorRow();
@@ -101,11 +103,11 @@ Outcome runNative(const sim::MachineConfig& config, const std::vector<std::strin
 }
 
 Outcome runEmulated(const sim::DosProgram& program, const sim::MachineConfig& config,
-                    const std::vector<std::string>& switches, const Setup& setup, std::string& standardError) {
+                    const std::vector<std::string>& switches, const Setup& setup, std::string& standardError,
+                    sim::EmulatorOptions options = sim::EmulatorOptions()) {
     Outcome o;
     sim::Pc pc(config);
     prepare(pc, o.terminal, setup);
-    sim::EmulatorOptions options;
     options.standardError = &standardError;
     sim::EmulatorResult r = sim::runDosProgram(pc, program, *sim::dosCommandTail(switches), options);
     pc.console.finish();
@@ -150,6 +152,7 @@ protected:
         EXPECT_EQ(dos.status, native.status) << "native: " << native.stopReason << "\nDOS: " << standardError;
         EXPECT_EQ(dos.reportCreated, native.reportCreated);
         EXPECT_EQ(difference(lines(dos.report), lines(native.report)), "");
+        EXPECT_EQ(dos.commits, native.commits);
         EXPECT_EQ(difference(dos.visible, native.visible), "");
         EXPECT_EQ(dos.cursorRow, native.cursorRow);
         EXPECT_EQ(dos.cursorColumn, native.cursorColumn);
@@ -228,6 +231,33 @@ TEST_F(DosBuild, AReportFileThatCannotBeWrittenEndsBothRunsAlike) {
     missing.name = "no such directory";
     missing.setup = [dir](sim::Pc& pc) { pc.report.setDirectory(dir + "/missing"); };
     for (const Case& c : {full, missing}) expectSame(c);
+}
+
+// Before each section the report so far is on the disk: committed with
+// function 68h from DOS 3.3 on, by closing a duplicate of its handle before.
+TEST_F(DosBuild, TheReportIsCommittedBeforeEachSectionOnEveryDosVersion) {
+    auto config = sim::builtinMachine("ibm5160");
+    ASSERT_TRUE(config);
+    for (auto version : {std::pair<int, int>{3, 30}, {3, 20}, {2, 11}}) {
+        SCOPED_TRACE("DOS " + std::to_string(version.first) + "." + std::to_string(version.second));
+        sim::EmulatorOptions options;
+        options.dosVersion.major = static_cast<uint8_t>(version.first);
+        options.dosVersion.minor = static_cast<uint8_t>(version.second);
+        std::string standardError;
+        Outcome dos = runEmulated(program_, *config, {"/FILE", "/NOPAUSE"}, nullptr, standardError, options);
+        ASSERT_EQ(dos.status, 0) << dos.stopReason << standardError;
+        // Each section begins with its frame (a rule, then "| Part N of 5"),
+        // after any empty lines of its own.
+        ASSERT_EQ(dos.commits.size(), 5u);
+        for (int part = 1; part <= 5; ++part) {
+            size_t title = dos.report.find("| Part " + std::to_string(part) + " of 5");
+            ASSERT_NE(title, std::string::npos) << part;
+            size_t frame = dos.report.rfind("+-", title), commit = dos.commits[part - 1];
+            ASSERT_LE(commit, frame) << part;
+            EXPECT_EQ(dos.report.substr(commit, frame - commit).find_first_not_of("\r\n"), std::string::npos)
+                << "part " << part << " at " << commit;
+        }
+    }
 }
 
 // The command line end to end: the same options give the same terminal
