@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -92,13 +93,29 @@ int printOut(const std::string& text) {
 
 }  // namespace
 
-std::optional<sim::MachineConfig> machineFor(const HostOptions& options, std::string& error) {
-    auto config = sim::builtinMachine(options.machine);
+std::optional<std::string> builtinMachineName(const std::string& name) {
+    if (sim::builtinMachine(name)) return name;
+    // A file of that name comes first: only then is the letter case let go.
+    struct stat st {};
+    if (stat(name.c_str(), &st) == 0) return std::nullopt;
+    for (const auto& m : sim::builtinMachines())
+        if (strcasecmp(m.name.c_str(), name.c_str()) == 0) return m.name;
+    return std::nullopt;
+}
+
+std::optional<sim::MachineConfig> machineFor(const HostOptions& options, std::string& error,
+                                             std::vector<std::string>* warnings) {
+    auto builtinName = builtinMachineName(options.machine);
+    auto config = builtinName ? sim::builtinMachine(*builtinName) : std::nullopt;
     if (!config) {
         // Not a built-in name: a profile file.
         struct stat st {};
         if (stat(options.machine.c_str(), &st) != 0) {
             error = "--machine '" + options.machine + "': no such built-in machine (see --list-machines) or profile file";
+            std::vector<std::string> names;
+            for (const auto& m : sim::builtinMachines()) names.push_back(m.name);
+            std::string near = nearestName(options.machine, names);
+            if (!near.empty()) error += "; did you mean " + near + "?";
             return std::nullopt;
         }
         if (S_ISDIR(st.st_mode)) {
@@ -111,6 +128,10 @@ std::optional<sim::MachineConfig> machineFor(const HostOptions& options, std::st
     if (options.biosFile) {
         auto image = readImageFile("--bios", *options.biosFile, sim::kBiosImageMaxSize, error);
         if (!image) return std::nullopt;
+        if (warnings && sim::romShape(*image) == sim::RomShape::optionRom)
+            warnings->push_back("--bios '" + *options.biosFile +
+                                "' begins with 55h AAh and has no jump at its reset vector: an option ROM "
+                                "(--option-rom)? Running it as the BIOS, as asked");
         config->bios = *image;
     }
     if (options.optionRomFile) {
@@ -120,6 +141,10 @@ std::optional<sim::MachineConfig> machineFor(const HostOptions& options, std::st
             auto image = readImageFile("--option-rom", *options.optionRomFile,
                                        sim::kOptionRomLimit - sim::kOptionRomBase, error);
             if (!image) return std::nullopt;
+            if (warnings && sim::romShape(*image) == sim::RomShape::bios)
+                warnings->push_back("--option-rom '" + *options.optionRomFile +
+                                    "' has a jump at its reset vector and no 55h AAh: a motherboard BIOS "
+                                    "(--bios)? Running it as the option ROM, as asked");
             config->optionRom = *image;
         }
     }
@@ -214,7 +239,7 @@ int hostMain(int argc, char** argv) {
             text += line + rest + "\n";
         }
         // A profile's name and description are for this list.
-        if (!sim::builtinMachine(options.machine)) {
+        if (!builtinMachineName(options.machine)) {
             auto profile = machineFor(options, error);
             if (!profile) {
                 std::cerr << "hdcprobe: " << error << "\n";
@@ -225,11 +250,13 @@ int hostMain(int argc, char** argv) {
         }
         return printOut(text);
     }
-    auto config = machineFor(options, error);
+    std::vector<std::string> warnings;
+    auto config = machineFor(options, error, &warnings);
     if (!config) {
         std::cerr << "hdcprobe: " << error << "\n";
         return kExitBadUsage;
     }
+    for (const std::string& warning : warnings) std::cerr << "hdcprobe: warning: " << warning << "\n";
     std::optional<sim::DosProgram> dosProgram;
     std::string commandTail;
     if (options.dosProgram) {

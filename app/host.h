@@ -22,9 +22,12 @@ constexpr int kExitBadUsage = 2;
 std::optional<std::vector<uint8_t>> readImageFile(const std::string& option, const std::string& path,
                                                   size_t maxSize, std::string& error);
 
-// The machine that the options ask for: a built-in one with the overrides
-// applied. On a problem, nullopt and a message.
-std::optional<sim::MachineConfig> machineFor(const HostOptions& options, std::string& error);
+// The machine that the options ask for: a built-in one (its name in any
+// letter case, unless a file has that name) or a profile, with the
+// overrides applied. On a problem, nullopt and a message; what looks
+// wrong but runs goes to warnings.
+std::optional<sim::MachineConfig> machineFor(const HostOptions& options, std::string& error,
+                                             std::vector<std::string>* warnings = nullptr);
 
 int hostMain(int argc, char** argv);
 

@@ -2,9 +2,11 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "sim/memory.h"
+#include "sim/pc.h"
 
 namespace app {
 
@@ -74,7 +76,78 @@ std::optional<uint16_t> parseDecimal(const std::string& s, unsigned lo, unsigned
     return static_cast<uint16_t>(v);
 }
 
+// How many single-character edits turn a into b, two neighbours swapped
+// counting as one: the slips of a typing finger.
+size_t editDistance(const std::string& a, const std::string& b) {
+    std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+    for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+    for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+    for (size_t i = 1; i <= a.size(); ++i)
+        for (size_t j = 1; j <= b.size(); ++j) {
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    return d[a.size()][b.size()];
+}
+
+// The probe's own switches, and what the words of its command line do.
+bool isProbeSwitch(const std::string& upper) {
+    for (const char* s : {"/FILE", "/NOPAUSE", "/NOMBCHECK", "/NOINTCHECK", "/HD1"})
+        if (upper == s) return true;
+    return false;
+}
+
+std::string upper(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+// Warnings for the words of the probe's command line that it will ignore:
+// a misspelt switch does nothing on a real PC either, without a word.
+void warnAboutDosSwitches(HostOptions& options) {
+    std::string tail;
+    for (const auto& s : options.dosSwitches) tail += s + " ";
+    const auto words = sim::splitCommandTail(tail);
+    // Five or more are refused by the probe itself, and help ignores the rest.
+    if (words.empty() || words.size() > 4) return;
+    const std::string first = upper(words[0]);
+    if (first == "?" || first == "/?" || first == "/HELP") return;
+    for (const std::string& word : words) {
+        const std::string u = upper(word);
+        // A word beginning with "--" has had its warning, or was meant.
+        if (isProbeSwitch(u) || u.rfind("--", 0) == 0) continue;
+        std::string hint;
+        if (u.find('/', 1) != std::string::npos) {
+            std::string spaced;
+            for (size_t i = 0; i < word.size(); ++i) spaced += (i > 0 && word[i] == '/' ? " /" : std::string(1, word[i]));
+            hint = "; switches are separated by blanks: " + spaced;
+        } else {
+            std::string near = nearestName(u, {"/FILE", "/NOPAUSE", "/NOMBCHECK", "/NOINTCHECK", "/HD1"});
+            if (!near.empty()) hint = "; did you mean " + near + "?";
+        }
+        options.warnings.push_back("'" + word + "': not a switch of the probe, which ignores it" +
+                                   (hint.empty() ? " (see /?)" : hint));
+    }
+}
+
 }  // namespace
+
+std::string nearestName(const std::string& word, const std::vector<std::string>& names) {
+    std::string best;
+    size_t bestDistance = 0;
+    for (const std::string& name : names) {
+        size_t d = editDistance(upper(word), upper(name));
+        if (best.empty() || d < bestDistance) {
+            best = name;
+            bestDistance = d;
+        }
+    }
+    // Close enough to be a slip of the finger, not another word.
+    const size_t allowed = std::max<size_t>(1, std::min<size_t>(2, word.size() / 3));
+    return !best.empty() && bestDistance <= allowed ? best : std::string();
+}
 
 std::optional<sim::DiskFault> parseFault(const std::string& text) {
     size_t equals = text.find('=');
@@ -140,6 +213,8 @@ bool parseOptions(int argc, char** argv, HostOptions& options, std::string& erro
             break;
         }
         const std::string value = optarg ? optarg : "";
+        for (const struct option* o = kLongOptions; o->name; ++o)
+            if (o->val == c) options.given.push_back(std::string("--") + o->name);
         switch (c) {
             case optMachine:
                 options.machine = value;
@@ -249,7 +324,7 @@ bool parseOptions(int argc, char** argv, HostOptions& options, std::string& erro
                               value.find_first_not_of("0123456789") == std::string::npos;
                 uint64_t n = digits ? std::stoull(value) : 0;
                 if (n == 0) {
-                    error = "--max-instructions '" + value + "': not a whole number from 1 to 18 digits long";
+                    error = "--max-instructions '" + value + "': not a whole number from 1 to 999999999999999999";
                     return false;
                 }
                 options.maxInstructions = n;
@@ -271,10 +346,16 @@ bool parseOptions(int argc, char** argv, HostOptions& options, std::string& erro
                 return false;
             default:
                 // A short option is named by its letter: "-hx" is "-x".
-                if (optopt != 0)
+                if (optopt != 0) {
                     error = std::string("-") + static_cast<char>(optopt) + ": unknown option (see --help)";
-                else
-                    error = std::string(argv[optind - 1]) + ": unknown option (see --help)";
+                } else {
+                    std::string word = argv[optind - 1];
+                    error = word + ": unknown option (see --help)";
+                    std::vector<std::string> names;
+                    for (const struct option* o = kLongOptions; o->name; ++o) names.push_back(std::string("--") + o->name);
+                    std::string near = nearestName(word.substr(0, word.find('=')), names);
+                    if (!near.empty()) error = word + ": unknown option; did you mean " + near + "? (see --help)";
+                }
                 return false;
         }
     }
@@ -288,6 +369,25 @@ bool parseOptions(int argc, char** argv, HostOptions& options, std::string& erro
     if (options.formatGiven && !options.identify) {
         error = "--format: applies only to --identify";
         return false;
+    }
+    // Accepted, so that a command line can be edited from one use to the
+    // other, but said: a user should not believe they took effect.
+    auto contains = [](const std::vector<std::string>& list, const std::string& name) {
+        return std::find(list.begin(), list.end(), name) != list.end();
+    };
+    if (options.identify) {
+        std::vector<std::string> said;
+        for (const std::string& name : options.given)
+            // --color is left alone: it may well sit in a shell alias.
+            if (name != "--identify" && name != "--format" && name != "--help" && name != "--version" &&
+                name != "--color" && !contains(said, name)) {
+                said.push_back(name);
+                options.warnings.push_back(name + ": does nothing with --identify");
+            }
+    } else {
+        if (options.maxInstructions && !options.dosProgram)
+            options.warnings.push_back("--max-instructions: applies only to --dos-program, and none is given");
+        if (!options.help && !options.version && !options.listMachines) warnAboutDosSwitches(options);
     }
     return true;
 }

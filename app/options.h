@@ -47,7 +47,10 @@ struct HostOptions {
     std::optional<std::string> dosProgram;  // run this DOS program instead of the built-in probe
     std::optional<uint64_t> maxInstructions;
     std::vector<std::string> dosSwitches;  // passed on to the probe untouched
-    // Lines for standard error: what looks like an option but is not one.
+    // The long options given, in order ("--fast"), for what does nothing.
+    std::vector<std::string> given;
+    // Lines for standard error: what looks like an option but is not one,
+    // an option that does nothing here, a word the probe ignores.
     std::vector<std::string> warnings;
 };
 
@@ -65,5 +68,9 @@ std::optional<sim::DiskFault> parseFault(const std::string& text);
 std::optional<Geometry> parseGeometry(const std::string& text);
 
 std::string usageText();
+
+// The name among names that word is most likely a slip for (letter case
+// aside), or "" when none is close.
+std::string nearestName(const std::string& word, const std::vector<std::string>& names);
 
 }  // namespace app

@@ -1,12 +1,14 @@
 #include "profiles/profile.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <set>
 #include <sstream>
 
 #include "profiles/toml.h"
+#include "sim/cp437.h"
 #include "sim/disk.h"
 #include "sim/images.h"
 #include "sim/memory.h"
@@ -125,19 +127,24 @@ private:
         return static_cast<uint32_t>(std::stoul(s, nullptr, 16));
     }
 
-    // "SEG:OFF" in hex, or a linear address as an integer below 1 MB.
+    // "SEG:OFF" in hex, or a linear address below 1 MB: an integer, or five
+    // hex digits as the report shows one ("C8000"). Four digits are no
+    // linear address: "F000" would as likely mean the segment.
     static uint32_t address(const toml::node& n, const std::string& key) {
         if (n.is_integer()) return static_cast<uint32_t>(integer(n, key, 0, kMemorySize - 1));
         std::string s = string(n, key);
+        if (s.size() == 5 && s.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos)
+            return static_cast<uint32_t>(std::stoul(s, nullptr, 16));
         uint16_t seg = 0, off = 0;
-        if (!parseSegOff(s, seg, off)) fail(n, key + ": bad address '" + s + "': expected hex SEG:OFF such as \"C800:0000\"");
+        if (!parseSegOff(s, seg, off))
+            fail(n, key + ": bad address '" + s + "': expected hex SEG:OFF such as \"C800:0000\" or a linear address such as \"C8000\"");
         uint32_t linearAddress = seg * 16u + off;
         if (linearAddress >= kMemorySize) fail(n, key + ": address '" + s + "' lies beyond the first megabyte");
         return linearAddress;
     }
 
     std::string path(const std::string& p) const {
-        if (p.empty() || p[0] == '/' || baseDir_.empty()) return p;
+        if (p.empty() || p[0] == '/' || baseDir_.empty() || baseDir_ == ".") return p;
         return baseDir_ + "/" + p;
     }
 
@@ -227,8 +234,13 @@ private:
                 for (const toml::node& b : *bytes->as_array())
                     patch.bytes.push_back(static_cast<uint8_t>(integer(b, "memory.bytes", 0, 255)));
             } else {
+                // The PC's own bytes: "\u00E9" and "é" are both 82h, as the
+                // screen shows it.
                 std::string s = string(*text, "memory.text");
-                patch.bytes.assign(s.begin(), s.end());
+                std::string missing;
+                auto bytes = utf8ToCp437(s, missing);
+                if (!bytes) fail(*text, "memory.text: '" + missing + "' has no code page 437 character");
+                patch.bytes = *bytes;
             }
             if (patch.address + patch.bytes.size() > kMemorySize)
                 fail(t, "memory: the bytes reach past the first megabyte");
@@ -432,10 +444,54 @@ std::string located(const std::string& source, const toml::source_position& wher
     return s.str();
 }
 
+// A ROM dump or another binary file given to --machine: the parser would
+// only say which byte it could not read, as if a text had a typo in it.
+// TOML allows no control characters but tab and the line ends, so the
+// first such byte tells a binary file.
+std::optional<std::string> notAProfile(const std::string& text, const std::string& sourceName) {
+    const std::vector<uint8_t> bytes(text.begin(), text.end());
+    const std::string size = std::to_string(bytes.size()) + " bytes";
+    switch (romShape(bytes)) {
+        case RomShape::optionRom:
+            return located(sourceName, {1, 1},
+                           "an option ROM image (" + size + ", 55h AAh at its start), not a machine profile: give it to "
+                           "--option-rom, or put it in a profile's [option_rom] as file = \"...\"");
+        case RomShape::bios:
+            if (bytes.size() >= 2048)
+                return located(sourceName, {1, 1},
+                               "a motherboard BIOS image (" + size + ", a jump at its reset vector), not a machine "
+                               "profile: give it to --bios, or put it in a profile's [bios] as file = \"...\"");
+            break;
+        case RomShape::neither:
+            break;
+    }
+    toml::source_position at{1, 1};
+    for (uint8_t c : bytes) {
+        if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "%02Xh", c);
+            return located(sourceName, at,
+                           std::string("byte ") + hex + ": a binary file, not a machine profile (a TOML text); a ROM "
+                           "image goes to --bios or --option-rom");
+        }
+        if (c == '\n') {
+            ++at.line;
+            at.column = 1;
+        } else if ((c & 0xC0) != 0x80) {
+            ++at.column;
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<MachineConfig> loadProfileText(const std::string& text, const std::string& sourceName,
                                              const std::string& baseDir, std::string& error) {
+    if (auto why = notAProfile(text, sourceName)) {
+        error = *why;
+        return std::nullopt;
+    }
     if (auto where = tooDeep(text)) {
         error = located(sourceName, *where, "tables and arrays nest more than " + std::to_string(kMaxNesting) + " levels deep");
         return std::nullopt;

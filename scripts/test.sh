@@ -55,7 +55,16 @@ if git -c safe.directory='*' rev-parse --is-inside-work-tree >/dev/null 2>&1; th
     say "scripts/run.sh on a fresh tree: expected one build line, then the report alone; see $fresh"
     exit 1
   fi
-  rm -rf "$fresh"
+  # From the folder of the user's dumps: their file names, their report file.
+  caller=$(mktemp -d "${TMPDIR:-/tmp}/hdcprobe-caller-XXXXXX")
+  printf 'cpu = "v20"\n' >"$caller/v20.toml"
+  (cd "$caller" && "$fresh/scripts/run.sh" --machine v20.toml --fast /FILE /NOPAUSE </dev/null >run.out 2>run.err) || true
+  if [ -s "$caller/run.err" ] || [ ! -f "$caller/HDCPROBE.TXT" ] || [ -e "$fresh/HDCPROBE.TXT" ] ||
+     ! grep -q "CPU type *= 8086/8088/80186/80188/V20/V30" "$caller/HDCPROBE.TXT"; then
+    say "scripts/run.sh from another folder: expected the profile read there and HDCPROBE.TXT written there; see $caller"
+    exit 1
+  fi
+  rm -rf "$fresh" "$caller"
 else
   say "not a git checkout: scripts/run.sh on a fresh copy is not tried"
 fi

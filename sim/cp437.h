@@ -1,7 +1,9 @@
 // Generated table: CP437 glyphs as UTF-8 for bytes 00h-1Fh and 7Fh-FFh.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace sim {
 inline const char* const kCp437Low[32] = {
@@ -35,5 +37,34 @@ inline std::string cp437Glyph(uint8_t b) {
     if (b < 0x20) return kCp437Low[b];
     if (b >= 0x7F) return kCp437High[b - 0x7F];
     return std::string(1, static_cast<char>(b));
+}
+
+// Text in UTF-8 as the PC's bytes: each character the byte whose glyph it
+// is (ASCII as itself). nullopt, with the character in missing, when code
+// page 437 has no such glyph.
+inline std::optional<std::vector<uint8_t>> utf8ToCp437(const std::string& text, std::string& missing) {
+    std::vector<uint8_t> out;
+    for (size_t i = 0; i < text.size();) {
+        const uint8_t lead = static_cast<uint8_t>(text[i]);
+        if (lead < 0x80) {
+            out.push_back(lead);
+            ++i;
+            continue;
+        }
+        size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+        const std::string character = text.substr(i, length);
+        i += length;
+        bool found = false;
+        for (int b = 0; b < 256 && !found; ++b)
+            if ((b < 0x20 || b >= 0x7F) && cp437Glyph(static_cast<uint8_t>(b)) == character) {
+                out.push_back(static_cast<uint8_t>(b));
+                found = true;
+            }
+        if (!found) {
+            missing = character;
+            return std::nullopt;
+        }
+    }
+    return out;
 }
 }  // namespace sim

@@ -13,4 +13,10 @@ namespace sim {
 // empty", "too large: ...").
 std::optional<std::vector<uint8_t>> readImageFile(const std::string& path, size_t maxSize, std::string& reason);
 
+// What an image looks like at a glance, for telling a ROM given in the
+// wrong place: an option ROM begins with 55h AAh, a motherboard BIOS has a
+// jump (far, near or short) at its reset vector, 16 bytes from its end.
+enum class RomShape { optionRom, bios, neither };
+RomShape romShape(const std::vector<uint8_t>& bytes);
+
 }  // namespace sim

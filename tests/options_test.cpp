@@ -71,3 +71,55 @@ TEST(Options, BadOptionsAmongTheFilesOfIdentify) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Options, NearMissesAreNamed) {
+    const struct {
+        const char* word;
+        std::vector<std::string> names;
+        const char* nearest;
+    } cases[] = {
+        {"--fats", {"--fail", "--fast", "--format"}, "--fast"},  // two letters swapped: one slip
+        {"--machien", {"--machine", "--max-instructions"}, "--machine"},
+        {"IBM5161", {"ibm5150-1981", "ibm5160", "ibm5170"}, "ibm5160"},
+        {"/hd2", {"/FILE", "/HD1"}, "/HD1"},
+        {"--x", {"--fast", "--cpu"}, ""},         // too short to guess from
+        {"--turbo", {"--fast", "--cpu"}, ""},     // another word, not a slip
+    };
+    for (const auto& c : cases) EXPECT_EQ(app::nearestName(c.word, c.names), c.nearest) << c.word;
+}
+
+TEST(Options, WhatDoesNothingIsSaid) {
+    const struct {
+        std::vector<std::string> args;
+        std::vector<std::string> warnings;
+    } cases[] = {
+        {{"--identify", "a.bin", "--fast", "--bios", "b.bin", "--fast", "--geometry", "615,4,17"},
+         {"--fast: does nothing with --identify", "--bios: does nothing with --identify",
+          "--geometry: does nothing with --identify"}},
+        {{"--identify", "--format", "json", "--color", "never", "a.bin"}, {}},
+        {{"--max-instructions", "100", "/NOPAUSE"},
+         {"--max-instructions: applies only to --dos-program, and none is given"}},
+        {{"--dos-program", "X.EXE", "--max-instructions", "100"}, {}},
+        {{"/x", "/HD2", "/FILE/NOPAUSE", "/nopause"},
+         {"'/x': not a switch of the probe, which ignores it (see /?)",
+          "'/HD2': not a switch of the probe, which ignores it; did you mean /HD1?",
+          "'/FILE/NOPAUSE': not a switch of the probe, which ignores it; switches are separated by blanks: /FILE /NOPAUSE"}},
+        // Help ignores what follows it, and five words the probe refuses itself.
+        {{"/?", "/X"}, {}},
+        {{"/FILE", "/NOPAUSE", "/NOMBCHECK", "/NOINTCHECK", "/X"}, {}},
+        {{"/file", "/NoPause", "/HD1", "/nombcheck"}, {}},
+    };
+    for (const auto& c : cases) {
+        std::string shown;
+        for (const auto& a : c.args) shown += a + " ";
+        SCOPED_TRACE(shown);
+        app::HostOptions options;
+        std::string error;
+        ASSERT_TRUE(parse(c.args, options, error)) << error;
+        EXPECT_EQ(options.warnings, c.warnings);
+    }
+}
+
+}  // namespace

@@ -136,6 +136,13 @@ TEST(Profile, ErrorsNameLineColumnAndWhat) {
         {"\"\xc3\xa9\" = 1", "m.toml:1:1: unknown key '\xc3\xa9'"},
         {"cpu = \"8088\" \xd1\xa4", "m.toml:1:"},
         {"cpu\xd1\xa4 = \"8088\"", "m.toml:1:"},
+        // Linear addresses have five digits, as the report shows them; four are a segment's.
+        {"[[memory]]\naddress = \"C800\"\nbytes = [1]", "m.toml:2:11: memory.address: bad address 'C800': expected hex SEG:OFF such as \"C800:0000\" or a linear address such as \"C8000\""},
+        {"[[memory]]\naddress = \"1C8000\"\nbytes = [1]", "m.toml:2:11: memory.address: bad address '1C8000'"},
+        // The PC's bytes: code page 437 has no such letter.
+        {"[[memory]]\naddress = 0x500\ntext = \"na\xc3\xafve \xc5\x91\"", "m.toml:3:8: memory.text: '\xc5\x91' has no code page 437 character"},
+        // Binary files and ROM images are told for what they are.
+        {"cpu = \"8088\"\n\x01\x02", "m.toml:2:1: byte 01h: a binary file, not a machine profile (a TOML text); a ROM image goes to --bios or --option-rom"},
     };
     for (const auto& c : cases) {
         std::string error;
@@ -146,6 +153,40 @@ TEST(Profile, ErrorsNameLineColumnAndWhat) {
     std::string error;
     EXPECT_FALSE(load("[bios]\nfile = \"big.bin\"", error, dir));
     EXPECT_NE(error.find("at most 131072 bytes"), std::string::npos) << error;
+}
+
+TEST(Profile, AddressesAndTextsAsTheReadmeGivesThem) {
+    std::string error;
+    auto m = load("[[memory]]\naddress = \"D0000\"\ntext = \"\xc3\xa9\xe2\x98\xba\\u00e9A\"\n"
+                  "[[memory]]\naddress = \"d000:0010\"\nbytes = [1]\n",
+                  error);
+    ASSERT_TRUE(m) << error;
+    ASSERT_EQ(m->patches.size(), 2u);
+    EXPECT_EQ(m->patches[0].address, 0xD0000u);
+    EXPECT_EQ(m->patches[0].bytes, (std::vector<uint8_t>{0x82, 0x01, 0x82, 'A'}));
+    EXPECT_EQ(m->patches[1].address, 0xD0010u);
+}
+
+TEST(Profile, RomImagesGivenToMachineSaySo) {
+    std::string dir = testing_support::makeTempDir();
+    sim::BiosStandIn bios;
+    testing_support::writeFile(dir + "/xt-bios.bin", sim::makeBiosStandIn(bios));
+    sim::OptionRomStandIn rom;
+    testing_support::writeFile(dir + "/hdc.bin", sim::makeOptionRomStandIn(rom));
+    const struct {
+        const char* file;
+        std::string err;
+    } cases[] = {
+        {"xt-bios.bin", "xt-bios.bin:1:1: a motherboard BIOS image (8192 bytes, a jump at its reset vector), not a "
+                        "machine profile: give it to --bios, or put it in a profile's [bios] as file = \"...\"\n"},
+        {"hdc.bin", "hdc.bin:1:1: an option ROM image (8192 bytes, 55h AAh at its start), not a machine profile: "
+                    "give it to --option-rom, or put it in a profile's [option_rom] as file = \"...\"\n"},
+    };
+    for (const auto& c : cases) {
+        auto r = testing_support::runProgram({"--machine", dir + "/" + c.file});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, "hdcprobe: " + dir + "/" + c.err);
+    }
 }
 
 TEST(Profile, DeeplyNestedInputIsRefusedNotRecursedInto) {
@@ -193,6 +234,11 @@ TEST(Profile, FilePathsAreRelativeToTheProfile) {
     auto m = sim::loadProfileFile(dir + "/xt.toml", error);
     ASSERT_TRUE(m) << error;
     EXPECT_EQ(m->bios.size(), 8192u);
+    // From the profile's own folder its paths are shown as written.
+    std::string missing = "cpu = \"8088\"\n[bios]\nfile = \"../nosuch.bin\"\n";
+    testing_support::writeFile(dir + "/missing.toml", std::vector<uint8_t>(missing.begin(), missing.end()));
+    auto here = testing_support::runProgram({"--machine", "missing.toml"}, "", dir);
+    EXPECT_EQ(here.err.rfind("hdcprobe: missing.toml:3:8: bios.file: '../nosuch.bin': cannot open", 0), 0u) << here.err;
     auto r = testing_support::runProgram({"--fast", "--machine", dir + "/xt.toml", "/NOPAUSE"});
     EXPECT_EQ(r.status, 0) << r.err;
     auto listed = testing_support::runProgram({"--machine", dir + "/xt.toml", "--list-machines"});

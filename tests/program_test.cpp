@@ -168,7 +168,8 @@ TEST(Program, DosSwitchesStartAtTheFirstWordWithoutADash) {
     } cases[] = {
         {{"-h"}, "Usage: hdcprobe", ""},
         {{"-V"}, "hdcprobe 3.2", ""},
-        {{"--fast", "/NOPAUSE", "-x", "/HD1"}, "Hard drive 1 - Read", ""},
+        {{"--fast", "/NOPAUSE", "-x", "/HD1"}, "Hard drive 1 - Read",
+         "hdcprobe: warning: '-x': not a switch of the probe, which ignores it (see /?)\n"},
         {{"--fast", "--", "/NOPAUSE", "--cpu"}, "Part 5 of 5", ""},
         // Taken as a switch, as documented, but most likely meant as an option.
         {{"--fast", "/NOPAUSE", "--cpu=80286", "--color"}, "Part 5 of 5",
@@ -184,6 +185,41 @@ TEST(Program, DosSwitchesStartAtTheFirstWordWithoutADash) {
         EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out;
         EXPECT_EQ(r.err, c.err);
     }
+}
+
+TEST(Program, MachineNamesInAnyCaseAndNearMisses) {
+    auto upper = runProgram({"--fast", "--machine", "IBM5160", "/NOPAUSE"});
+    EXPECT_EQ(upper.status, 0) << upper.err;
+    EXPECT_EQ(upper.err, "");
+    EXPECT_EQ(upper.out, runProgram({"--fast", "/NOPAUSE"}).out);
+    auto typo = runProgram({"--machine", "ibm5161"});
+    EXPECT_EQ(typo.status, 2);
+    EXPECT_EQ(typo.err,
+              "hdcprobe: --machine 'ibm5161': no such built-in machine (see --list-machines) or profile file; did you "
+              "mean ibm5160?\n");
+    auto option = runProgram({"--fats"});
+    EXPECT_EQ(option.err, "hdcprobe: --fats: unknown option; did you mean --fast? (see --help)\n");
+    auto zero = runProgram({"--max-instructions", "0"});
+    EXPECT_EQ(zero.err, "hdcprobe: --max-instructions '0': not a whole number from 1 to 999999999999999999\n");
+}
+
+TEST(Program, ARomInTheWrongPlaceIsSaidAndRunAsAsked) {
+    std::string dir = testing_support::makeTempDir();
+    sim::OptionRomStandIn rom;
+    rom.sizeByte = 0x10;
+    testing_support::writeFile(dir + "/hdc.bin", sim::makeOptionRomStandIn(rom));
+    sim::BiosStandIn bios;
+    testing_support::writeFile(dir + "/xt-bios.bin", sim::makeBiosStandIn(bios));
+    auto swapped = runProgram({"--fast", "--bios", dir + "/hdc.bin", "--option-rom", dir + "/xt-bios.bin", "/NOPAUSE"});
+    EXPECT_EQ(swapped.status, 0);
+    EXPECT_EQ(swapped.err,
+              "hdcprobe: warning: --bios '" + dir + "/hdc.bin' begins with 55h AAh and has no jump at its reset vector: "
+              "an option ROM (--option-rom)? Running it as the BIOS, as asked\n"
+              "hdcprobe: warning: --option-rom '" + dir + "/xt-bios.bin' has a jump at its reset vector and no 55h AAh: "
+              "a motherboard BIOS (--bios)? Running it as the option ROM, as asked\n");
+    EXPECT_NE(swapped.out.find("Part 1 of 5"), std::string::npos);
+    auto right = runProgram({"--fast", "--bios", dir + "/xt-bios.bin", "--option-rom", dir + "/hdc.bin", "/NOPAUSE"});
+    EXPECT_EQ(right.err, "");
 }
 
 TEST(Program, ListMachinesSaysTheImagesAreStandIns) {
