@@ -94,9 +94,14 @@ void stepCursor() {
     teletype(0x0A);
 }
 
+// Line feed before carriage return: when the teletype scrolls, the new
+// bottom row takes the attribute of the cell at the cursor. That is the
+// blank after the text, light grey (clearToEndOfLine), not the line's
+// first cell, which may be coloured; a coloured row scrolled in would
+// colour DOS's prompt and the next program's output.
 void newLine() {
-    teletype(0x0D);
     teletype(0x0A);
+    teletype(0x0D);
 }
 
 // --- Keys -----------------------------------------------------------------
@@ -356,11 +361,13 @@ void consoleWriteLn(const Text& text) {
 
 void setTextColor(uint8_t color) { attribute = static_cast<uint8_t>((attribute & 0xF0) | (color & 0x0F)); }
 
+// In light grey whatever the colour: a blank shows none, and the cell at
+// the cursor gives its attribute to the row a scroll brings in.
 void clearToEndOfLine() {
     prepareConsole();
     uint8_t row = 0;
     uint8_t column = cursorColumn(row);
-    if (column < screenColumns) biosWriteCells(' ', videoPage, attribute, static_cast<uint16_t>(screenColumns - column));
+    if (column < screenColumns) biosWriteCells(' ', videoPage, 0x07, static_cast<uint16_t>(screenColumns - column));
 }
 
 // --- Keys -----------------------------------------------------------------

@@ -142,6 +142,7 @@ private:
     } pending_;
     bool pendingCr_ = false;
     bool swallowLf_ = false;
+    bool swallowCr_ = false;
 
     uint16_t memoryBlockEnd_ = kDosMemoryTop;  // of the program's block
     bool reportOpen_ = false;
@@ -378,8 +379,9 @@ void Emulation::flushWrite() {
     pending_.active = false;
     if (w.count == 0) return;
     if (w.ch == ' ' && w.count == 80 - column()) {
+        // Blanks show no colour: the console clears in light grey, and the
+        // text's colour stays what it was.
         flushCarriageReturn();
-        setColor(w.attribute);
         pc_.console.clearToEndOfLine();
         return;
     }
@@ -399,6 +401,8 @@ void Emulation::writePending() {
 void Emulation::teletype(uint8_t ch) {
     bool swallowLf = swallowLf_;
     swallowLf_ = false;
+    bool swallowCr = swallowCr_;
+    swallowCr_ = false;
     if (pending_.active && pending_.count == 1) {
         if (pending_.ch == ch) {
             writePending();
@@ -414,6 +418,8 @@ void Emulation::teletype(uint8_t ch) {
     }
     if (ch == '\n' && swallowLf) return;
     flushWrite();
+    // The DOS build ends a line with LF CR: the CR is part of that new line.
+    if (ch == '\r' && swallowCr) return;
     if (ch == '\r') {
         flushCarriageReturn();
         pendingCr_ = true;
@@ -421,6 +427,7 @@ void Emulation::teletype(uint8_t ch) {
         // Only CR LF is a new line on the console.
         pendingCr_ = false;
         pc_.console.writeLn("", 0);
+        swallowCr_ = true;
     } else if (ch == 0x07) {
         // The bell: nothing to show.
     } else {
@@ -437,7 +444,7 @@ void Emulation::video() {
     // cursor and a move past it (a glyph the teletype would act on).
     bool single = pending_.active && pending_.count == 1;
     if (function != 0x0E && function != 0x03 && !(function == 0x02 && single)) flushWrite();
-    if (function != 0x0E) swallowLf_ = false;
+    if (function != 0x0E) swallowLf_ = swallowCr_ = false;
     if (stopped_) return;
     const Screen& screen = pc_.console.screen();
     switch (function) {

@@ -27,8 +27,10 @@ void Screen::newLine() {
     lineFeed();
 }
 
+// In light grey, as the DOS build clears: a blank shows no colour, and on
+// a PC the cell at the cursor colours the row that a scroll brings in.
 void Screen::clearToEndOfLine() {
-    for (int c = column_; c < kColumns; ++c) rows_[row_][c] = Cell{' ', color_};
+    for (int c = column_; c < kColumns; ++c) rows_[row_][c] = Cell{' ', 7};
 }
 
 void Screen::scroll() {
