@@ -129,7 +129,8 @@ struct Found {
     std::string path;
     std::string member;
     std::vector<std::string> parts;  // the even and odd chip of a pair
-    std::optional<size_t> offset;    // of an option ROM inside a flash image
+    std::optional<size_t> offset;    // of an option ROM inside a BIOS image
+    std::optional<uint32_t> address; // where that option ROM lies on the machine
     std::string kind;                // empty for a file that could not be read
     std::string kindLine;
     size_t size = 0;                 // of the file, member or pair
@@ -289,6 +290,7 @@ Found sameFile(const Found& f, std::optional<size_t> offset) {
     fresh.member = f.member;
     fresh.parts = f.parts;
     fresh.offset = offset;
+    fresh.address = f.address;
     fresh.size = f.size;
     fresh.fileCrc32 = f.fileCrc32;
     fresh.sha1 = f.sha1;
@@ -302,47 +304,57 @@ void notARom(Found& f, size_t n) {
     f.imageSize = n;
 }
 
-// What a block of bytes is; a flash image gives its BIOS first, then each
-// option ROM found below it.
-std::vector<Found> classify(const Found& base, const uint8_t* bytes, size_t n) {
+// Each option ROM in a BIOS image, as the BIOS's own scan would find it:
+// 55h AAh on a 2 KB boundary, with a size byte that fits the image below
+// the BIOS's last 8 KB. origin is the file offset of bytes[0].
+void optionRomsInside(const Found& base, const uint8_t* bytes, size_t n, size_t origin, std::vector<Found>& results) {
+    const size_t end = n > 8192 ? n - 8192 : 0;
+    for (size_t at = 0; at + 3 <= end;) {
+        const size_t declared = bytes[at + 2] * 512u;
+        if (bytes[at] != 0x55 || bytes[at + 1] != 0xAA || declared == 0 || at + declared > end) {
+            at += 2048;
+            continue;
+        }
+        Found rom = sameFile(base, origin + at);
+        optionRom(rom, bytes + at, declared);
+        rom.address = static_cast<uint32_t>(sim::kMemorySize - n + at);
+        rom.kindLine = "option ROM (55h AAh) at offset " + hex(static_cast<uint32_t>(origin + at), 5) + "h";
+        rom.notes.push_back("at " + hex(*rom.address, 5) + "h when the image ends at FFFFFh");
+        results.push_back(rom);
+        // The scan goes on behind the ROM.
+        at += (declared + 2047) / 2048 * 2048;
+    }
+}
+
+// What a block of bytes is; a BIOS image gives its BIOS first, then each
+// option ROM found inside it.
+std::vector<Found> classify(const Found& base, const uint8_t* bytes, size_t n, size_t origin = 0) {
     std::vector<Found> results;
     Found f = base;
-    if (n > kFlashBiosSize && n <= kIdentifyMaxSize) {
-        bios(f, bytes + n - kFlashBiosSize, kFlashBiosSize);
+    const bool romAtStart = n >= 2 && bytes[0] == 0x55 && bytes[1] == 0xAA;
+    // An option ROM at the start is part of a BIOS image only when it
+    // leaves the last 8 KB to the BIOS.
+    const bool maybeBios = !romAtStart || n > kFlashBiosSize || (n >= 3 && bytes[2] != 0 && bytes[2] * 512u + 8192 <= n);
+    if (maybeBios && n <= kIdentifyMaxSize) {
+        // Over 64 KB, a flash image: its last 64 KB end at FFFFFh.
+        const size_t biosPart = std::min(n, kFlashBiosSize);
+        bios(f, bytes + n - biosPart, biosPart);
         if (f.looksLikeBios) {
-            f.kindLine = "motherboard BIOS, " + std::to_string(n) + " bytes, ends at FFFFFh";
-            f.imageSize = n;
-            f.notes.push_back("over 64 KB: its last 64 KB are at F0000h-FFFFFh");
-            results.push_back(f);
-            // Option ROMs begin on 2 KB boundaries, as the BIOS scans for them.
-            const size_t rest = n - kFlashBiosSize;
-            for (size_t at = 0; at < rest;) {
-                if (bytes[at] != 0x55 || bytes[at + 1] != 0xAA) {
-                    at += 2048;
-                    continue;
-                }
-                Found rom = sameFile(base, at);
-                size_t declared = bytes[at + 2] * 512u;
-                size_t length = std::min(std::max<size_t>(declared, 3), n - at);
-                optionRom(rom, bytes + at, length);
-                rom.kindLine = "option ROM (55h AAh) at offset " + hex(static_cast<uint32_t>(at), 5) + "h";
-                rom.notes.push_back("at " + hex(static_cast<uint32_t>(sim::kMemorySize - n + at), 5) +
-                                    "h when the image ends at FFFFFh");
-                results.push_back(rom);
-                at += std::max<size_t>((declared + 2047) / 2048 * 2048, 2048);
+            if (n > kFlashBiosSize) {
+                f.kindLine = "motherboard BIOS, " + std::to_string(n) + " bytes, ends at FFFFFh";
+                f.imageSize = n;
+                f.notes.push_back("over 64 KB: its last 64 KB are at F0000h-FFFFFh");
             }
+            results.push_back(f);
+            optionRomsInside(base, bytes, n, origin, results);
             return results;
         }
         f = base;
     }
-    if (n >= 2 && bytes[0] == 0x55 && bytes[1] == 0xAA && n <= kOptionRomSpace) {
+    if (romAtStart && n <= kOptionRomSpace)
         optionRom(f, bytes, n);
-    } else if (n <= kFlashBiosSize) {
-        bios(f, bytes, n);
-        if (!f.looksLikeBios) notARom(f, n);
-    } else {
+    else
         notARom(f, n);
-    }
     results.push_back(f);
     return results;
 }
@@ -387,6 +399,20 @@ size_t chipSize(const uint8_t* bytes, size_t n, std::vector<std::string>& notes)
     return block;
 }
 
+// An option ROM burnt at the top of a larger chip, below it nothing but
+// FFh or 00h: where it begins, else 0.
+size_t romAtTop(const uint8_t* bytes, size_t n, std::vector<std::string>& notes) {
+    if (!isPowerOfTwo(n) || n < 4096) return 0;
+    const uint8_t fill = bytes[0];
+    if ((fill != 0xFF && fill != 0x00) || !allBytes(bytes, n / 2, fill)) return 0;
+    size_t upper = n / 2;
+    while (upper / 2 >= 2048 && allBytes(bytes + n - upper, upper / 2, fill)) upper /= 2;
+    if (bytes[n - upper] != 0x55 || bytes[n - upper + 1] != 0xAA) return 0;
+    notes.push_back("lower " + kbText(n - upper) + " all " + (fill == 0xFF ? "FFh" : "00h") +
+                    " (an image burnt at the top of a larger chip): identified by its last " + kbText(upper));
+    return n - upper;
+}
+
 std::vector<Found> identifyBytes(Found base, const std::vector<uint8_t>& bytes) {
     base.size = bytes.size();
     // zlib's CRC-32, the same as the probe's, works on several bytes at a time.
@@ -395,7 +421,10 @@ std::vector<Found> identifyBytes(Found base, const std::vector<uint8_t>& bytes) 
     std::vector<std::string> notes = base.notes;
     base.notes.clear();
     size_t chip = chipSize(bytes.data(), bytes.size(), notes);
-    std::vector<Found> results = classify(base, bytes.data(), chip);
+    size_t start = 0;
+    if (chip == bytes.size() && (start = romAtTop(bytes.data(), bytes.size(), notes)) != 0)
+        chip = chipSize(bytes.data() + start, bytes.size() - start, notes);
+    std::vector<Found> results = classify(base, bytes.data() + start, chip, start);
     if (chip != bytes.size() && results[0].kind == "not a ROM image") {
         // What was left is no ROM either: say so of the whole file.
         results = classify(base, bytes.data(), bytes.size());

@@ -126,6 +126,18 @@ std::string between(const std::string& text, const std::string& from, const std:
     return text.substr(a, text.find(to, a) - a);
 }
 
+// The first line of each block.
+std::vector<std::string> heads(const std::string& text) {
+    std::vector<std::string> found;
+    std::istringstream in(text);
+    bool next = true;
+    for (std::string line; std::getline(in, line);) {
+        if (next) found.push_back(line);
+        next = line.empty();
+    }
+    return found;
+}
+
 size_t columns(const std::string& line) {
     size_t n = 0;
     for (char c : line)
@@ -307,6 +319,60 @@ TEST(Identify, MirroredHalfEmptySplitAndFlashDumps) {
     EXPECT_EQ(bad.out.rfind(dir + "/flash.bin\n", 0), 0u) << bad.out;
 }
 
+TEST(Identify, OptionRomsInsideBiosImagesAndAtTheTopOfAChip) {
+    std::string dir = testing_support::makeTempDir();
+    sim::OptionRomStandIn xub;
+    xub.sizeByte = 0x20;
+    xub.text = "XTIDE Universal BIOS (XT)    v2.0.0";
+    xub.textOffset = 10;
+    const auto xubBytes = sim::makeOptionRomStandIn(xub);
+    auto place = [](std::vector<uint8_t> image, size_t at, const std::vector<uint8_t>& rom) {
+        std::copy(rom.begin(), rom.end(), image.begin() + static_cast<long>(at));
+        return image;
+    };
+    // A 128 KB flash part whose BIOS carries the XTIDE Universal BIOS at
+    // F0000h, inside its own 64 KB; beside it what a BIOS's scan passes
+    // over: a size byte of 00h, and a ROM that would run into the last 8 KB.
+    auto flash = place(concat(std::vector<uint8_t>(65536, 0xFF), bios(0x2FE57EA0, 65536)), 0x10000, xubBytes);
+    flash = place(flash, 0x4000, {0x55, 0xAA, 0x00});
+    flash = place(flash, 0x1C800, {0x55, 0xAA, 0x10});
+    writeFile(dir + "/flash.bin", flash);
+    // The same in a 64 KB chip: the ROM at its start is the BIOS's, at F0000h too.
+    writeFile(dir + "/chip.bin", place(bios(0x2FE57EA0, 65536), 0, xubBytes));
+    const auto wd = optionRom(0x0B412C56);
+    writeFile(dir + "/top-ff.bin", concat(std::vector<uint8_t>(8192, 0xFF), wd));
+    writeFile(dir + "/top-00.bin", concat(std::vector<uint8_t>(24576, 0x00), wd));
+
+    auto r = runProgram({"--identify", dir + "/flash.bin", dir + "/chip.bin", dir + "/top-ff.bin", dir + "/top-00.bin"});
+    EXPECT_EQ(r.status, 0) << r.err << r.out;
+    EXPECT_EQ(heads(r.out), (std::vector<std::string>{dir + "/flash.bin", dir + "/flash.bin at offset 10000h",
+                                                      dir + "/chip.bin", dir + "/chip.bin at offset 00000h",
+                                                      dir + "/top-ff.bin", dir + "/top-00.bin"}));
+    const std::string xubBlock = "  Declared size         = 16 KB (third byte is 20)\n"
+                                 "                          large for an XT-class hard disk controller\n"
+                                 "  Checksum (8-bit)      = 00  (good)\n";
+    const std::string xubTitle = "  Identified as         = XTIDE Universal BIOS (XT)\n";
+    for (const std::string& expected : std::vector<std::string>{
+             dir + "/flash.bin at offset 10000h\n"
+                   "  Kind                  = option ROM (55h AAh) at offset 10000h\n"
+                   "  Note                  = at F0000h when the image ends at FFFFFh\n" + xubBlock,
+             dir + "/chip.bin\n",
+             "  Kind                  = motherboard BIOS, 65536 bytes, ends at FFFFFh\n",
+             dir + "/chip.bin at offset 00000h\n"
+                   "  Kind                  = option ROM (55h AAh) at offset 00000h\n"
+                   "  Note                  = at F0000h when the image ends at FFFFFh\n" + xubBlock,
+             "  Kind                  = option ROM (55h AAh), 8192 bytes\n"
+             "  Note                  = lower 8 KB all FFh (an image burnt at the top of a\n"
+             "                          larger chip): identified by its last 8 KB\n",
+             "  Kind                  = option ROM (55h AAh), 8192 bytes\n"
+             "  Note                  = lower 24 KB all 00h (an image burnt at the top of a\n"
+             "                          larger chip): identified by its last 8 KB\n",
+         })
+        EXPECT_NE(r.out.find(expected), std::string::npos) << expected << "\nin:\n" << r.out;
+    EXPECT_NE(r.out.find(xubTitle), r.out.rfind(xubTitle)) << r.out;
+    EXPECT_NE(r.out.find("ROM was seen on a WDXT-GEN"), r.out.rfind("ROM was seen on a WDXT-GEN")) << r.out;
+}
+
 TEST(Identify, FoldersAndArchivesMemberByMember) {
     std::string dir = testing_support::makeTempDir();
     std::string roms = dir + "/roms";
@@ -342,14 +408,7 @@ TEST(Identify, FoldersAndArchivesMemberByMember) {
                      "decompression\n"
                      "hdcprobe: " + roms + "/e-broken.rom: a damaged ZIP archive: cannot read its list of members\n"
                      "hdcprobe: " + roms + "/f-stored.zip:bad.bin: damaged: its CRC-32 does not match the archive's\n");
-    std::vector<std::string> heads;
-    std::istringstream in(r.out);
-    bool next = true;
-    for (std::string line; std::getline(in, line);) {
-        if (next) heads.push_back(line);
-        next = line.empty();
-    }
-    EXPECT_EQ(heads, (std::vector<std::string>{roms + "/a-readme.txt", roms + "/b-sub/wd.bin",
+    EXPECT_EQ(heads(r.out), (std::vector<std::string>{roms + "/a-readme.txt", roms + "/b-sub/wd.bin",
                                                roms + "/d-set.zip:xt/bios.bin", roms + "/d-set.zip:notes.txt",
                                                roms + "/f-stored.zip:good.bin"}));
     EXPECT_NE(r.out.find("= 2FE57EA0\n  CRC32 indicates       = IBM revision 05/09/86"), std::string::npos) << r.out;
