@@ -110,7 +110,9 @@ static void openReportFile() {
     while (!keyWaiting()) {
     }
     takeKey();
-    consoleWrite("\r                    \r");
+    // The prompt's whole width: when the file cannot be created, the error
+    // takes this line, and no end of the prompt may stand beside it.
+    consoleWrite("\r                        \r");
     reportFileCreate();
     reportFileWriteLn("");
     reportFileWriteLn(asterisks);

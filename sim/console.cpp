@@ -56,18 +56,14 @@ void Console::write(const char* bytes, size_t n) {
         // Never pass a ROM's control bytes to the terminal: show the PC's
         // glyph for them instead, as the PC's screen would.
         std::string glyph = cp437Glyph(b);
-        if (lines_) {
-            // Over what the line held there, as on the screen.
-            Piece piece{glyph, color_};
-            if (column_ < line_.size())
-                line_[column_] = piece;
-            else
-                line_.push_back(piece);
-        } else {
-            out += glyph;
-        }
+        if (!lines_) out += glyph;
+        // Over what the line held there, as on the screen.
+        Piece piece{glyph, color_};
+        if (column_ < line_.size())
+            line_[column_] = piece;
+        else
+            line_.push_back(piece);
         ++column_;
-        if (column_ > lineLength_) lineLength_ = column_;
     }
     emit(out);
 }
@@ -93,12 +89,13 @@ void Console::endLine() {
 void Console::writeLn(const char* bytes, size_t n) {
     write(bytes, n);
     screen_.newLine();
-    if (lines_)
+    if (lines_) {
         endLine();
-    else
+    } else {
+        line_.clear();
         emit("\n");
+    }
     column_ = 0;
-    lineLength_ = 0;
 }
 
 void Console::setTextColor(uint8_t color) {
@@ -112,11 +109,8 @@ void Console::setTextColor(uint8_t color) {
 
 void Console::clearToEndOfLine() {
     screen_.clearToEndOfLine();
-    lineLength_ = column_;
-    if (lines_) {
-        if (column_ < line_.size()) line_.resize(column_);
-        return;
-    }
+    if (column_ < line_.size()) line_.resize(column_);
+    if (lines_) return;
     emit("\x1b[K");
 }
 
@@ -133,10 +127,13 @@ void Console::finish() {
     std::string out;
     if (colorUsed_) out += "\x1b[0m";
     colorUsed_ = false;
-    // The next program (the shell's prompt) starts on a fresh line.
-    if (lineLength_ > 0) out += "\n";
+    // The next program (the shell's prompt, an error line) starts on a
+    // fresh line; a line of blanks with the cursor at its start is one.
+    bool text = column_ > 0;
+    for (const Piece& p : line_) text = text || !blank(p.glyph);
+    if (text) out += "\n";
     column_ = 0;
-    lineLength_ = 0;
+    line_.clear();
     emit(out);
 }
 

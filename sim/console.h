@@ -67,12 +67,11 @@ private:
     bool colorEnabled_ = false;
     bool colorUsed_ = false;
     uint8_t color_ = 7;
-    // Terminal stream: where the host's cursor is and how much of its line
-    // holds text.
+    // Where the host's cursor is in the line being written, and that line
+    // as it stands (on a terminal, what the host's line shows).
     size_t column_ = 0;
-    size_t lineLength_ = 0;
-    // Line output: the line being written, and the colour last sent.
     std::vector<Piece> line_;
+    // Line output: the colour last sent.
     uint8_t sentColor_ = 7;
     int promptFd_ = -1;
     size_t promptShown_ = 0;  // characters of the prompt on promptFd_

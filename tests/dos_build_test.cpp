@@ -138,7 +138,8 @@ protected:
         program_ = *program;
     }
 
-    void expectSame(const Case& c) {
+    // check: more to see in the DOS build's run (the native one is the same).
+    void expectSame(const Case& c, const std::function<void(const Outcome&)>& check = nullptr) {
         SCOPED_TRACE(c.name);
         auto config = sim::builtinMachine(c.machine);
         ASSERT_TRUE(config) << c.machine;
@@ -168,6 +169,7 @@ protected:
             EXPECT_EQ(standardError, "");
         else
             EXPECT_EQ(std::count(standardError.begin(), standardError.end(), '\n'), 1) << standardError;
+        if (check) check(dos);
     }
 
     std::string path_;
@@ -230,7 +232,16 @@ TEST_F(DosBuild, AReportFileThatCannotBeWrittenEndsBothRunsAlike) {
     Case missing;
     missing.name = "no such directory";
     missing.setup = [dir](sim::Pc& pc) { pc.report.setDirectory(dir + "/missing"); };
-    for (const Case& c : {full, missing}) expectSame(c);
+    expectSame(full);
+    // The error line goes where the prompt was: it is erased whole.
+    expectSame(missing, [](const Outcome& o) {
+        auto notice = std::find(o.visible.begin(), o.visible.end(), "to a file named HDCPROBE.TXT");
+        ASSERT_LT(notice + 2, o.visible.end());
+        EXPECT_EQ(notice[2], "");
+        EXPECT_EQ(o.cursorRow, notice + 2 - o.visible.begin());
+        EXPECT_EQ(o.cursorColumn, 0);
+        EXPECT_EQ(o.terminal.substr(o.terminal.rfind('\n') + 1), "Press a key to continue \r" + std::string(24, ' ') + "\r");
+    });
 }
 
 // Before each section the report so far is on the disk: committed with

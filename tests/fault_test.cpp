@@ -69,8 +69,7 @@ TEST(Faults, ReportFileInADirectoryThatCannotBeWritten) {
     EXPECT_EQ(r.status, 1) << "126: could not become nobody; 127: nobody cannot run " HDCPROBE_BINARY;
     EXPECT_EQ(r.err, "hdcprobe: cannot create HDCPROBE.TXT: Permission denied\n");
     EXPECT_FALSE(r.reportFileExists);
-    EXPECT_NE(r.out.find("to a file named HDCPROBE.TXT"), std::string::npos);
-    EXPECT_EQ(r.out.find("Part 3 of 5"), std::string::npos) << "no report after the failure";
+    EXPECT_EQ(r.out.substr(r.out.size() - 30), "to a file named HDCPROBE.TXT\n\n") << "nothing of the erased prompt";
 }
 
 TEST(Faults, StandardOutputClosedOrFull) {

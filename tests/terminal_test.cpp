@@ -1,11 +1,13 @@
 // The program on a real terminal: tmux runs it in an 80x25 pane, sends
 // keys and reads back what the pane shows.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -97,6 +99,14 @@ private:
 };
 
 std::string program() { return shellQuote(HDCPROBE_BINARY); }
+
+// The DOS build on the emulated processor, when it has been built.
+std::string dosProgram() {
+    const char* env = std::getenv("HDCPROBE_DOS_EXE");
+    std::string exe = env && *env ? env : HDCPROBE_DOS_EXE;
+    struct stat st {};
+    return stat(exe.c_str(), &st) == 0 ? program() + " --dos-program " + shellQuote(exe) : "";
+}
 
 std::string slurp(const std::string& path) {
     std::ifstream in(path);
@@ -305,6 +315,33 @@ TEST_F(Terminal, FileNoticeWaitsForAKeyEvenWithNoPause) {
     ASSERT_TRUE(pane.waitDead()) << pane.text();
     EXPECT_EQ(pane.text().find("Press a key"), std::string::npos) << "the prompt is overwritten";
     EXPECT_EQ(pane.text().find("Waiting 3 seconds"), std::string::npos) << "the wait text is overwritten";
+}
+
+// A folder stands where the file would go (root may write anywhere else).
+// The error line takes the prompt's place, with nothing of the prompt left.
+TEST_F(Terminal, AReportFileThatCannotBeCreatedLeavesNoPartOfThePrompt) {
+    const struct {
+        std::string run;
+        const char* error;
+    } builds[] = {
+        {program(), "hdcprobe: cannot create HDCPROBE.TXT: Is a directory"},
+        {dosProgram(), "HDCPROBE: cannot create HDCPROBE.TXT: access denied (DOS error 05h)"},
+    };
+    for (const auto& b : builds) {
+        if (b.run.empty()) continue;  // no DOS build
+        SCOPED_TRACE(b.run);
+        Pane pane("mkdir HDCPROBE.TXT; " + b.run + " --fast /FILE; echo next; sleep 5");
+        ASSERT_TRUE(pane.waitFor("Press a key to continue")) << pane.text();
+        pane.send("x");
+        ASSERT_TRUE(pane.waitFor("next")) << pane.text();
+        auto lines = linesOf(pane.history());
+        int notice = testing_support::findLine(lines, "to a file named HDCPROBE.TXT");
+        ASSERT_NE(notice, -1) << pane.history();
+        ASSERT_GE(lines.size(), static_cast<size_t>(notice) + 4) << pane.history();
+        EXPECT_EQ(lines[notice + 1], "");
+        EXPECT_EQ(lines[notice + 2], b.error) << pane.history();
+        EXPECT_EQ(lines[notice + 3], "next") << pane.history();
+    }
 }
 
 TEST_F(Terminal, CtrlCAtAKeyWaitEndsTheProgramAndRestoresTheTerminal) {
