@@ -99,10 +99,12 @@ std::string hex(uint32_t value, int digits) {
     return buf;
 }
 
+std::string bytesText(size_t n) { return std::to_string(n) + (n == 1 ? " byte" : " bytes"); }
+
 // "8 KB", "0.5 KB" or "3 bytes": what a count of bytes covers.
 std::string coverText(size_t n) {
     if (n != 0 && n % 512 == 0 && n / 512 <= 255) return str(romSizeText(static_cast<uint8_t>(n / 512)));
-    return std::to_string(n) + (n == 1 ? " byte" : " bytes");
+    return bytesText(n);
 }
 
 std::string kbText(size_t n) {
@@ -136,7 +138,13 @@ struct Found {
     size_t size = 0;                 // of the file, member or pair
     size_t imageSize = 0;            // of what was identified
     std::optional<size_t> declaredSize;
+    std::string sizeByte, sizeJudgement, sizeNote;  // of an option ROM
+    std::string modelByte, model, date;             // of a BIOS
     std::string checksum, crc32, fileCrc32, sha1;
+    std::optional<bool> checksumGood;    // an option ROM's sums to 00
+    std::string crc32Window;             // "first 8 KB", "last 8 KB"
+    std::string identifiedBy;            // "catalogue", "XTIDE title", "banner signature"
+    std::optional<bool> scansExpansionRoms;
     std::vector<std::string> identity;  // UTF-8
     std::string classText;
     std::vector<std::string> notes;
@@ -207,27 +215,35 @@ void optionRom(Found& f, const uint8_t* bytes, size_t n) {
         const uint8_t sizeByte = readMemByte(0xC800, 2);
         const size_t declared = sizeByte * 512u;
         f.kind = "option ROM";
-        f.kindLine = "option ROM (55h AAh), " + std::to_string(n) + " bytes";
+        f.kindLine = "option ROM (55h AAh), " + bytesText(n);
         f.imageSize = n;
         f.declaredSize = declared;
-        add(f, "Declared size", str(romSizeText(sizeByte)) + " (third byte is " + str(byteToHex(sizeByte)) + ")");
-        more(f, sizeJudgement(sizeByte));
-        if (declared > n) more(f, "more than the image holds; the rest reads FFh");
+        f.sizeByte = str(byteToHex(sizeByte));
+        f.sizeJudgement = sizeJudgement(sizeByte);
+        add(f, "Declared size", str(romSizeText(sizeByte)) + " (third byte is " + f.sizeByte + ")");
+        more(f, f.sizeJudgement);
+        if (declared > n) {
+            f.sizeNote = "more than the image holds; the rest reads FFh";
+            more(f, f.sizeNote);
+        }
         if (declared != 0) {
             Text last2 = rightStr(getCs32BitString(0xC800, static_cast<int32_t>(declared)), 2);
             f.checksum = str(last2);
-            add(f, "Checksum (8-bit)", f.checksum + (last2 == "00" ? "  (good)" : "  (should be 00)"));
+            f.checksumGood = last2 == "00";
+            add(f, "Checksum (8-bit)", f.checksum + (*f.checksumGood ? "  (good)" : "  (should be 00)"));
         }
         // The declared size, at most 8 KB; without one, what the image holds.
         size_t crcCount = declared > 8192 ? 8192 : declared;
         if (crcCount == 0) crcCount = n < 8192 ? n : 8192;
         crcText = longToHex(static_cast<uint32_t>(getCrc32longInt(0xC800, static_cast<int32_t>(crcCount))), 8);
         f.crc32 = str(crcText);
-        add(f, "CRC32 of first " + coverText(crcCount), f.crc32);
+        f.crc32Window = "first " + coverText(crcCount);
+        add(f, "CRC32 of " + f.crc32Window, f.crc32);
         RomIdentity id;
         lookupControllerRom(id, crcText);
         if (id.found) {
             identityLines(f, "CRC32 indicates", id);
+            f.identifiedBy = "catalogue";
             f.classText = str(id.classText);
             f.identified = true;
             add(f, "Class", f.classText);
@@ -238,6 +254,7 @@ void optionRom(Found& f, const uint8_t* bytes, size_t n) {
             f.identity = {cp437(str(title)), cp437(str(getXtideVersion(0xC800)))};
             add(f, "Identified as", f.identity[0]);
             more(f, f.identity[1]);
+            f.identifiedBy = "XTIDE title";
             f.classText = "IDE";
             f.identified = true;
             add(f, "Class", f.classText);
@@ -250,34 +267,42 @@ void optionRom(Found& f, const uint8_t* bytes, size_t n) {
 void bios(Found& f, const uint8_t* bytes, size_t n) {
     onMachine(false, bytes, n, [&] {
         f.kind = "motherboard BIOS";
-        f.kindLine = "motherboard BIOS, " + std::to_string(n) + " bytes, ends at FFFFFh";
+        f.kindLine = "motherboard BIOS, " + bytesText(n) + ", ends at FFFFFh";
         f.imageSize = n;
         if (n < 8192) f.notes.push_back("under 8 KB: the rest of FE000h-FFFFFh reads FFh");
         uint8_t model = readMemByte(0xFFFF, 0x000E);
-        add(f, "Model byte at FFFFE", str(byteToHex(model)) + "        (" + str(modelByteText(model)) + ")");
-        add(f, "Date at FFFF5", cp437(str(memToString(0xFFFF, 0x0005, 8, 1))));
+        f.modelByte = str(byteToHex(model));
+        f.model = str(modelByteText(model));
+        f.date = cp437(str(memToString(0xFFFF, 0x0005, 8, 1)));
+        add(f, "Model byte at FFFFE", f.modelByte + "        (" + f.model + ")");
+        add(f, "Date at FFFF5", f.date);
         f.checksum = str(getCs32BitString(0xFE00, 8192));
         add(f, "Checksum of last 8 KB", f.checksum + "  (simple byte addition)");
         crcText = longToHex(static_cast<uint32_t>(getCrc32longInt(0xFE00, 8192)), 8);
         f.crc32 = str(crcText);
-        add(f, "CRC32 of last 8 KB", f.crc32);
+        f.crc32Window = "last 8 KB";
+        add(f, "CRC32 of " + f.crc32Window, f.crc32);
         RomIdentity id;
         lookupMotherboardBios(id, crcText);
         const char* how = "CRC32 indicates";
+        f.identifiedBy = "catalogue";
         if (!id.found) {
             identifyGenericBios(id);
             how = "Identified as";
+            f.identifiedBy = "banner signature";
         }
         // A reset vector that jumps (far, near or short) 16 bytes from the end.
         const uint8_t reset = n >= 16 ? bytes[n - 16] : 0;
         f.looksLikeBios = id.found || reset == 0xEA || reset == 0xE9 || reset == 0xEB;
         if (!id.found) {
+            f.identifiedBy.clear();
             add(f, "BIOS identified as", "[UNABLE TO IDENTIFY]");
             return;
         }
         f.identified = true;
         identityLines(f, how, id);
         f.classText = str(id.classText);
+        f.scansExpansionRoms = id.supportsExpansionRoms;
         add(f, "Class", f.classText + (id.supportsExpansionRoms ? "" : ", does not scan for expansion ROMs"));
     });
 }
@@ -341,7 +366,7 @@ std::vector<Found> classify(const Found& base, const uint8_t* bytes, size_t n, s
         bios(f, bytes + n - biosPart, biosPart);
         if (f.looksLikeBios) {
             if (n > kFlashBiosSize) {
-                f.kindLine = "motherboard BIOS, " + std::to_string(n) + " bytes, ends at FFFFFh";
+                f.kindLine = "motherboard BIOS, " + bytesText(n) + ", ends at FFFFFh";
                 f.imageSize = n;
                 f.notes.push_back("over 64 KB: its last 64 KB are at F0000h-FFFFFh");
             }
@@ -452,7 +477,7 @@ std::string textBlock(const Found& f) {
     for (const std::string& l : nameLines(name)) out += l + "\n";
     Found head;
     if (!f.offset) {
-        add(head, "File", std::to_string(f.size) + " bytes, CRC32 " + f.fileCrc32);
+        add(head, "File", bytesText(f.size) + ", CRC32 " + f.fileCrc32);
         add(head, "File SHA-1", f.sha1);
     }
     add(head, "Kind", f.kindLine);
@@ -468,17 +493,29 @@ Json jsonOf(const Found& f) {
     j["path"] = f.path;
     j["member"] = orNull(f.member);
     j["parts"] = f.parts.empty() ? Json() : Json(f.parts);
-    j["offset"] = f.offset ? Json(*f.offset) : Json();
+    auto maybe = [](const auto& v) { return v ? Json(*v) : Json(); };
+    j["offset"] = maybe(f.offset);
+    j["address"] = maybe(f.address);
     j["kind"] = orNull(f.kind);
     j["size"] = f.error.empty() ? Json(f.size) : Json();
     j["image_size"] = f.error.empty() ? Json(f.imageSize) : Json();
-    j["declared_size"] = f.declaredSize ? Json(*f.declaredSize) : Json();
+    j["size_byte"] = orNull(f.sizeByte);
+    j["declared_size"] = maybe(f.declaredSize);
+    j["size_judgement"] = orNull(f.sizeJudgement);
+    j["size_note"] = orNull(f.sizeNote);
+    j["model_byte"] = orNull(f.modelByte);
+    j["model"] = orNull(f.model);
+    j["date"] = orNull(f.date);
     j["checksum"] = orNull(f.checksum);
+    j["checksum_good"] = maybe(f.checksumGood);
+    j["crc32_window"] = orNull(f.crc32Window);
     j["crc32"] = orNull(f.crc32);
     j["file_crc32"] = f.offset ? Json() : orNull(f.fileCrc32);
     j["sha1"] = f.offset ? Json() : orNull(f.sha1);
+    j["identified_by"] = orNull(f.identifiedBy);
     j["identity"] = f.identity;
     j["class"] = orNull(f.classText);
+    j["scans_expansion_roms"] = maybe(f.scansExpansionRoms);
     j["identified"] = f.identified;
     j["notes"] = f.notes;
     j["error"] = orNull(f.error);

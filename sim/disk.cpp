@@ -24,7 +24,8 @@ std::string diskImageProblem(const std::string& path, const DriveConfig& drive) 
     auto size = static_cast<uint64_t>(st.st_size);
     uint64_t capacity = driveCapacity(drive);
     if (size == 0) return "the file is empty";
-    if (size % kSectorSize != 0) return std::to_string(size) + " bytes is not a whole number of 512-byte sectors";
+    if (size % kSectorSize != 0)
+        return std::to_string(size) + (size == 1 ? " byte is" : " bytes is") + " not a whole number of 512-byte sectors";
     if (size > capacity)
         return std::to_string(size) + " bytes is more than the geometry " + std::to_string(drive.cylinders) + "," +
                std::to_string(drive.heads) + "," + std::to_string(drive.sectors) + " holds (" +

@@ -28,7 +28,7 @@ std::optional<std::vector<uint8_t>> readImageFile(const std::string& path, size_
         return std::nullopt;
     }
     if (bytes.size() > maxSize) {
-        reason = "too large: its place holds at most " + std::to_string(maxSize) + " bytes";
+        reason = "too large: its place holds at most " + std::to_string(maxSize) + (maxSize == 1 ? " byte" : " bytes");
         return std::nullopt;
     }
     return bytes;

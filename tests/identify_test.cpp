@@ -205,12 +205,18 @@ TEST(Identify, BothKindsOfImageAndAMissingFileAmongThem) {
 TEST(Identify, WholeFileShaOneIsTheStandardOne) {
     std::string dir = testing_support::makeTempDir();
     writeFile(dir + "/abc.txt", textBytes("abc"));
-    auto r = runProgram({"--identify", dir + "/abc.txt"});
+    writeFile(dir + "/a.txt", textBytes("a"));
+    auto r = runProgram({"--identify", dir + "/abc.txt", dir + "/a.txt"});
     EXPECT_EQ(r.status, 7) << "a text is no ROM image, and there is no ROM left unidentified";
     EXPECT_EQ(r.out, dir + "/abc.txt\n"
                            "  File                  = 3 bytes, CRC32 352441C2\n"
                            "  File SHA-1            = a9993e364706816aba3e25717850c26c9cd0d89d\n"
-                           "  Kind                  = not a ROM image\n");
+                           "  Kind                  = not a ROM image\n"
+                           "\n" +
+                         dir + "/a.txt\n"
+                               "  File                  = 1 byte, CRC32 E8B7BE43\n"
+                               "  File SHA-1            = 86f7e437faa5a7fce15d1ddcb9eaeaea377667b8\n"
+                               "  Kind                  = not a ROM image\n");
 }
 
 TEST(Identify, JudgementsSignaturesAndXtide) {
@@ -345,6 +351,14 @@ TEST(Identify, OptionRomsInsideBiosImagesAndAtTheTopOfAChip) {
 
     auto r = runProgram({"--identify", dir + "/flash.bin", dir + "/chip.bin", dir + "/top-ff.bin", dir + "/top-00.bin"});
     EXPECT_EQ(r.status, 0) << r.err << r.out;
+    auto json = runProgram({"--identify", "--format", "json", dir + "/flash.bin"});
+    nlohmann::json doc = nlohmann::json::parse(json.out);
+    ASSERT_EQ(doc.size(), 2u) << json.out;
+    EXPECT_TRUE(doc[0]["offset"].is_null());
+    EXPECT_TRUE(doc[0]["address"].is_null());
+    EXPECT_EQ(doc[1]["offset"], 0x10000);
+    EXPECT_EQ(doc[1]["address"], 0xF0000);
+    EXPECT_EQ(doc[1]["identified_by"], "XTIDE title");
     EXPECT_EQ(heads(r.out), (std::vector<std::string>{dir + "/flash.bin", dir + "/flash.bin at offset 10000h",
                                                       dir + "/chip.bin", dir + "/chip.bin at offset 00000h",
                                                       dir + "/top-ff.bin", dir + "/top-00.bin"}));
@@ -503,7 +517,11 @@ TEST(Identify, JsonParsedBackFieldByField) {
     xtide.text = std::string("XTIDE Universal BIOS (XT)    v2.\x01\x1F\x80\xE1\xFF", 37) + std::string(1, '\0') + "(c)";
     xtide.textOffset = 10;
     writeFile(dir + "/xub.bin", sim::makeOptionRomStandIn(xtide));
-    writeFile(dir + "/ibm.bin", repeat(bios(0x19F624A8), 2));
+    sim::BiosStandIn ibm;
+    ibm.crc = 0x19F624A8;
+    ibm.modelByte = 0xFE;
+    ibm.dateText = "11/08/82";
+    writeFile(dir + "/ibm.bin", repeat(sim::makeBiosStandIn(ibm), 2));
     writeFile(dir + "/text.txt", textBytes("no ROM\n"));
     auto r = runProgram({"--identify", "--format", "json", dir + "/xub.bin", dir + "/ibm.bin", dir + "/text.txt",
                          dir + "/missing.bin"});
@@ -523,6 +541,14 @@ TEST(Identify, JsonParsedBackFieldByField) {
     EXPECT_EQ(rom["crc32"].get<std::string>().size(), 8u);
     EXPECT_EQ(rom["file_crc32"], rom["crc32"]) << "the window is the whole file";
     EXPECT_EQ(rom["sha1"].get<std::string>().size(), 40u);
+    EXPECT_EQ(rom["size_byte"], "10");
+    EXPECT_EQ(rom["size_judgement"], "usual for an XT-class hard disk controller");
+    EXPECT_TRUE(rom["size_note"].is_null());
+    EXPECT_EQ(rom["checksum_good"], true);
+    EXPECT_EQ(rom["crc32_window"], "first 8 KB");
+    EXPECT_EQ(rom["identified_by"], "XTIDE title");
+    EXPECT_TRUE(rom["model_byte"].is_null());
+    EXPECT_TRUE(rom["scans_expansion_roms"].is_null());
     EXPECT_EQ(rom["class"], "IDE");
     EXPECT_EQ(rom["identified"], true);
     EXPECT_TRUE(rom["error"].is_null());
@@ -536,16 +562,31 @@ TEST(Identify, JsonParsedBackFieldByField) {
     EXPECT_NE(text.out.find("                          v2.\u263A\u25BC\u00C7\u00DF\u00A0 (c)"), std::string::npos)
         << text.out;
 
-    const auto& ibm = doc[1];
-    EXPECT_EQ(ibm["kind"], "motherboard BIOS");
-    EXPECT_EQ(ibm["size"], 16384);
-    EXPECT_EQ(ibm["image_size"], 8192);
-    EXPECT_TRUE(ibm["declared_size"].is_null());
-    EXPECT_EQ(ibm["crc32"], "19F624A8");
-    EXPECT_EQ(ibm["class"], "XT");
-    EXPECT_EQ(ibm["identity"][0], "IBM revision 11/08/82");
-    EXPECT_EQ(ibm["identity"].size(), 4u);
-    EXPECT_EQ(ibm["notes"], (nlohmann::json{"2 copies of an 8 KB image"}));
+    // A BIOS: what its text block shows, field by field.
+    const auto& xt = doc[1];
+    EXPECT_EQ(xt["kind"], "motherboard BIOS");
+    EXPECT_EQ(xt["size"], 16384);
+    EXPECT_EQ(xt["image_size"], 8192);
+    EXPECT_TRUE(xt["declared_size"].is_null());
+    EXPECT_TRUE(xt["size_byte"].is_null());
+    EXPECT_EQ(xt["model_byte"], "FE");
+    EXPECT_EQ(xt["model"], "XT");
+    EXPECT_EQ(xt["date"], "11/08/82");
+    EXPECT_EQ(xt["checksum"].get<std::string>().size(), 8u) << "a 32-bit sum";
+    EXPECT_TRUE(xt["checksum_good"].is_null()) << "a BIOS's sum is shown, not judged";
+    EXPECT_EQ(xt["crc32_window"], "last 8 KB");
+    EXPECT_EQ(xt["crc32"], "19F624A8");
+    EXPECT_EQ(xt["identified_by"], "catalogue");
+    EXPECT_EQ(xt["class"], "XT");
+    EXPECT_EQ(xt["scans_expansion_roms"], true);
+    EXPECT_EQ(xt["identity"][0], "IBM revision 11/08/82");
+    EXPECT_EQ(xt["identity"].size(), 4u);
+    EXPECT_EQ(xt["notes"], (nlohmann::json{"2 copies of an 8 KB image"}));
+    auto xtText = runProgram({"--identify", dir + "/ibm.bin"});
+    for (const std::string& shown :
+         std::vector<std::string>{"  Model byte at FFFFE   = FE        (XT)\n", "  Date at FFFF5         = 11/08/82\n",
+                                  "  Checksum of last 8 KB = " + xt["checksum"].get<std::string>() + "  ("})
+        EXPECT_NE(xtText.out.find(shown), std::string::npos) << shown << "\nin:\n" << xtText.out;
 
     EXPECT_EQ(doc[2]["kind"], "not a ROM image");
     EXPECT_EQ(doc[2]["identified"], false);

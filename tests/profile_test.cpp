@@ -288,3 +288,21 @@ TEST(Profile, CommandLineOverridesAndKeyScript) {
 }
 
 }  // namespace
+
+namespace {
+
+// A count of one is "1 byte" in the host's messages.
+TEST(Profile, OneByteIsCountedInTheSingular) {
+    std::string dir = testing_support::makeTempDir();
+    testing_support::writeFile(dir + "/two.bin", {0x90, 0x90});
+    testing_support::writeFile(dir + "/one.img", {0xE5});
+    std::string error;
+    EXPECT_FALSE(load("[[roms]]\naddress = \"F000:FFFF\"\nfile = \"two.bin\"\n", error, dir));
+    EXPECT_NE(error.find("too large: its place holds at most 1 byte"), std::string::npos) << error;
+    EXPECT_EQ(error.find("1 bytes"), std::string::npos) << error;
+    auto disk = testing_support::runProgram({"--disk-image", dir + "/one.img"});
+    EXPECT_EQ(disk.status, 2);
+    EXPECT_NE(disk.err.find("1 byte is not a whole number of 512-byte sectors"), std::string::npos) << disk.err;
+}
+
+}  // namespace
