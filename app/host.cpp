@@ -285,6 +285,7 @@ int hostMain(int argc, char** argv) {
     pc.clock.setFast(options.fast);
     pc.console.setOutputFd(1);
     pc.console.setColorEnabled(sim::colorWanted(options.color, 1));
+    pc.console.setPlainTerminal(sim::plainTerminal());
     pc.keyboard.useHostInput(0);
     // The report goes to a file or a pipe, the keys come from a person:
     // show the prompts on the terminal, or the run looks hung.

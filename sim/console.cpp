@@ -68,6 +68,26 @@ void Console::write(const char* bytes, size_t n) {
     emit(out);
 }
 
+// The line's characters before end, for a terminal stream: colours where
+// they change (from the first on when the terminal's is not known), and
+// the current colour again after them.
+std::string Console::render(size_t end, bool colorKnown) const {
+    std::string out;
+    bool colors = colorEnabled_ && colorUsed_;
+    uint8_t shown = color_;
+    for (size_t i = 0; i < end && i < line_.size(); ++i) {
+        const Piece& p = line_[i];
+        if (colors && (!colorKnown || p.color != shown)) {
+            out += sgr(p.color);
+            shown = p.color;
+            colorKnown = true;
+        }
+        out += p.glyph;
+    }
+    if (colors && (!colorKnown || shown != color_)) out += sgr(color_);
+    return out;
+}
+
 void Console::endLine() {
     std::string out;
     for (const Piece& p : line_) {
@@ -109,9 +129,15 @@ void Console::setTextColor(uint8_t color) {
 
 void Console::clearToEndOfLine() {
     screen_.clearToEndOfLine();
-    if (column_ < line_.size()) line_.resize(column_);
+    size_t rest = line_.size() > column_ ? line_.size() - column_ : 0;
+    if (rest > 0) line_.resize(column_);
     if (lines_) return;
-    emit("\x1b[K");
+    if (!plain_) {
+        emit("\x1b[K");
+        return;
+    }
+    // Blanks over the old text, then back to where the cursor was.
+    if (rest > 0) emit(std::string(rest, ' ') + "\r" + render(column_, true));
 }
 
 void Console::finish() {
@@ -154,6 +180,11 @@ void Console::keyWaitEnds() {
     promptShown_ = 0;
 }
 
+bool plainTerminal() {
+    const char* term = std::getenv("TERM");
+    return term == nullptr || term[0] == '\0' || std::strcmp(term, "dumb") == 0;
+}
+
 bool colorWanted(ColorMode mode, int fd) {
     switch (mode) {
         case ColorMode::always:
@@ -165,8 +196,7 @@ bool colorWanted(ColorMode mode, int fd) {
     }
     const char* noColor = std::getenv("NO_COLOR");
     if (noColor != nullptr && noColor[0] != '\0') return false;
-    const char* term = std::getenv("TERM");
-    if (term == nullptr || term[0] == '\0' || std::strcmp(term, "dumb") == 0) return false;
+    if (plainTerminal()) return false;
     return isatty(fd) == 1;
 }
 

@@ -1,8 +1,9 @@
 // The simulated PC's console: every write goes to the virtual screen and,
 // as it happens, to the host's output (the PC's code page shown as UTF-8).
 // A terminal gets the PC's screen as a stream: ANSI colours, carriage
-// returns and clear-to-end-of-line. A pipe or a file gets the lines as
-// they finally stand: nothing overwritten, no terminal controls.
+// returns and clear-to-end-of-line (on a plain terminal, blanks instead).
+// A pipe or a file gets the lines as they finally stand: nothing
+// overwritten, no terminal controls.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +28,9 @@ public:
     void setLineOutput(bool lines) { lines_ = lines; }
     bool lineOutput() const { return lines_; }
     void setColorEnabled(bool enabled) { colorEnabled_ = enabled; }
+    // A terminal that takes no control sequences (TERM unset or dumb):
+    // clearing to the end of the line writes blanks and a carriage return.
+    void setPlainTerminal(bool plain) { plain_ = plain; }
     bool colorEnabled() const { return colorEnabled_; }
     // Called with the system's reason when the host output fails.
     void setFailureHandler(std::function<void(const std::string&)> handler) { onFailure_ = std::move(handler); }
@@ -59,12 +63,14 @@ private:
     void emit(const std::string& s);
     void endLine();
     std::string sgr(uint8_t color) const;
+    std::string render(size_t end, bool colorKnown) const;
 
     Screen screen_;
     int fd_ = -1;
     std::string* sink_ = nullptr;
     bool lines_ = false;
     bool colorEnabled_ = false;
+    bool plain_ = false;
     bool colorUsed_ = false;
     uint8_t color_ = 7;
     // Where the host's cursor is in the line being written, and that line
@@ -81,5 +87,8 @@ private:
 // Decides --color auto: colour only on a terminal that can show it
 // (TERM set and not "dumb") and without NO_COLOR.
 bool colorWanted(ColorMode mode, int fd);
+
+// TERM is unset, empty or "dumb": a terminal to send no control sequences.
+bool plainTerminal();
 
 }  // namespace sim

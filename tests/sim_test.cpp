@@ -200,6 +200,35 @@ TEST(Console, AnsiColoursAndControls) {
     EXPECT_EQ(out2, "X\n") << "the end of the output is a fresh line, once";
 }
 
+TEST(Console, PlainTerminalClearsWithBlanks) {
+    sim::Console plain;
+    std::string out;
+    plain.setOutputString(&out);
+    plain.setPlainTerminal(true);
+    plain.write("Calculating", 11);
+    plain.write("\rCal", 4);
+    plain.clearToEndOfLine();
+    EXPECT_EQ(out, "Calculating\rCal        \rCal") << "blanks over the rest, the cursor back after \"Cal\"";
+    out.clear();
+    plain.clearToEndOfLine();
+    EXPECT_EQ(out, "") << "nothing left to clear";
+
+    sim::Console c;
+    c.setOutputString(&out);
+    c.setPlainTerminal(true);
+    c.setColorEnabled(true);
+    c.setTextColor(12);
+    c.write("R", 1);
+    c.setTextColor(7);
+    c.write("gg\r", 3);
+    c.setTextColor(12);
+    c.write("R", 1);
+    c.setTextColor(7);
+    out.clear();
+    c.clearToEndOfLine();
+    EXPECT_EQ(out, "  \r\x1b[91mR\x1b[39m") << "what stays before the cursor, in its colour";
+}
+
 TEST(Clock, FastDelaysAdvanceTheFixedClock) {
     sim::Clock clock;
     clock.setFast(true);

@@ -236,6 +236,28 @@ TEST_F(Terminal, ColoursReachTheTerminalAndItsDefaultFollowsEach) {
     EXPECT_EQ(sgrSequence(plain), std::vector<std::string>()) << "TERM=dumb gets no colours:\n" << plain;
 }
 
+// A terminal without a TERM that names controls gets none, from either
+// build: the overwrites still leave nothing behind.
+TEST_F(Terminal, APlainTerminalGetsNoControlSequences) {
+    for (const char* env : {"TERM=dumb", "-u TERM"}) {
+        for (const std::string& run : {program(), dosProgram()}) {
+            if (run.empty()) continue;  // no DOS build
+            SCOPED_TRACE(std::string(env) + " " + run);
+            // The program starts once every byte of the pane is recorded.
+            Pane pane("while [ ! -e go ]; do sleep 0.05; done; env " + std::string(env) + " " + run +
+                      " --fast /NOPAUSE; sleep 5");
+            pane.tmux("pipe-pane -o -t t " + shellQuote("cat > " + shellQuote(pane.dir() + "/raw")));
+            std::ofstream(pane.dir() + "/go");
+            ASSERT_TRUE(pane.waitFor("Part 5 of 5")) << pane.text();
+            ASSERT_TRUE(waitUntil([&] { return slurp(pane.dir() + "/raw").find("(via function 02h)") != std::string::npos; }));
+            std::string raw = slurp(pane.dir() + "/raw");
+            EXPECT_EQ(raw.find('\x1b'), std::string::npos) << raw;
+            EXPECT_NE(raw.find("Calculating ... \r"), std::string::npos) << "the progress texts are written over";
+            expectNoResidue(pane.history());
+        }
+    }
+}
+
 TEST_F(Terminal, TheRunEndsOnAFreshLine) {
     Pane pane(program() + " --fast /NOPAUSE; echo next; sleep 5");
     ASSERT_TRUE(pane.waitFor("next")) << pane.text();
