@@ -180,6 +180,22 @@ void Console::keyWaitEnds() {
     promptShown_ = 0;
 }
 
+void Console::redrawLine() {
+    if (lines_) {
+        if (promptShown_ == 0) return;
+        std::string text = "\r";
+        for (size_t i = 0; i < promptShown_ && i < line_.size(); ++i) text += line_[i].glyph;
+        std::string reason;
+        writeAll(promptFd_, text.data(), text.size(), reason);
+        return;
+    }
+    if (line_.empty()) return;
+    std::string out = "\r" + render(line_.size(), false);
+    if (!plain_) out += "\x1b[K";
+    if (column_ < line_.size()) out += "\r" + render(column_, true);
+    emit(out);
+}
+
 bool plainTerminal() {
     const char* term = std::getenv("TERM");
     return term == nullptr || term[0] == '\0' || std::strcmp(term, "dumb") == 0;

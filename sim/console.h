@@ -51,6 +51,9 @@ public:
     // The keyboard's wait for a key begins and ends.
     void keyWaitBegins();
     void keyWaitEnds();
+    // The terminal may have shown other things meanwhile (the shell's
+    // lines around a stop and a continue): show the unfinished line again.
+    void redrawLine();
 
     const Screen& screen() const { return screen_; }
 

@@ -14,6 +14,7 @@ namespace {
 // Saved terminal state; plain globals so that a signal handler can use them.
 struct termios savedTermios;
 volatile sig_atomic_t rawFd = -1;
+volatile sig_atomic_t continueCount = 0;
 
 // Single key presses without echo; Ctrl-C and Ctrl-Z still raise their
 // signals.
@@ -68,6 +69,10 @@ void onStop(int) {
     errno = savedErrno;
 }
 
+// The redraw waits for the key wait's next look: a handler must not write
+// to the console, which the program may be writing to just then.
+void onContinue(int) { continueCount = continueCount + 1; }
+
 void installRestoreHandlers() {
     static bool installed = false;
     if (installed) return;
@@ -80,9 +85,16 @@ void installRestoreHandlers() {
         sigaction(sig, &sa, nullptr);
     }
     catchStop();
+    struct sigaction sa {};
+    sa.sa_handler = onContinue;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGCONT, &sa, nullptr);
 }
 
 }  // namespace
+
+long Keyboard::continues() { return continueCount; }
 
 Keyboard::~Keyboard() { restoreTerminal(); }
 
@@ -143,6 +155,11 @@ bool Keyboard::keyWaiting() {
     if (!waiting_) {
         waiting_ = true;
         if (onWaitBegins_) onWaitBegins_();
+    }
+    long now = continues();
+    if (now != continuesSeen_) {
+        continuesSeen_ = now;
+        if (onContinued_) onContinued_();
     }
     return false;
 }

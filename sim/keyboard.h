@@ -28,6 +28,9 @@ public:
         onWaitBegins_ = std::move(begins);
         onWaitEnds_ = std::move(ends);
     }
+    // Told, while the probe waits for a key, that the program was stopped
+    // and has been continued since the last look (Ctrl-Z, then fg).
+    void setContinueHandler(std::function<void()> continued) { onContinued_ = std::move(continued); }
     // Keys come from a terminal (not a script, a pipe or a file).
     bool fromTerminal() const { return fd_ >= 0 && isTerminal_; }
 
@@ -41,6 +44,8 @@ public:
     static void restoreTerminal();
 
 private:
+    // How often the program has been continued after a stop.
+    static long continues();
     bool hostKeyReady();
     void enterRawMode();
 
@@ -51,8 +56,10 @@ private:
     int pending_ = -1;  // a byte read ahead from a pipe
     int taken_ = 0;
     bool waiting_ = false;
+    long continuesSeen_ = continues();
     std::function<void()> onWaitBegins_;
     std::function<void()> onWaitEnds_;
+    std::function<void()> onContinued_;
 };
 
 // Takes sig as if it had never been caught: its default action, unblocked

@@ -56,6 +56,7 @@ Pc::Pc(const MachineConfig& config) : cpu(config.cpu), disk_(std::make_unique<Di
     });
     report.setFailureHandler(onOutputFailure);
     keyboard.setWaitHandlers([this] { console.keyWaitBegins(); }, [this] { console.keyWaitEnds(); });
+    keyboard.setContinueHandler([this] { console.redrawLine(); });
 }
 
 void Pc::setDosSwitches(const std::vector<std::string>& switches) {

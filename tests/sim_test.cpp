@@ -1,5 +1,6 @@
 // The simulated PC as the probe sees it through the machine services.
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <random>
@@ -227,6 +228,46 @@ TEST(Console, PlainTerminalClearsWithBlanks) {
     out.clear();
     c.clearToEndOfLine();
     EXPECT_EQ(out, "  \r\x1b[91mR\x1b[39m") << "what stays before the cursor, in its colour";
+}
+
+TEST(Console, ARedrawShowsTheUnfinishedLineAgain) {
+    std::string out;
+    sim::Console plain;
+    plain.setOutputString(&out);
+    plain.setPlainTerminal(true);
+    plain.write("Press", 5);
+    plain.redrawLine();
+    plain.write("\r", 1);
+    plain.redrawLine();
+    EXPECT_EQ(out, "Press\rPress\r\rPress\r") << "the cursor back where it was";
+
+    sim::Console c;
+    c.setOutputString(&out);
+    c.setColorEnabled(true);
+    c.setTextColor(12);
+    c.write("R", 1);
+    c.setTextColor(7);
+    c.write("g", 1);
+    out.clear();
+    c.redrawLine();
+    EXPECT_EQ(out, "\r\x1b[91mR\x1b[39mg\x1b[K") << "each piece in its colour, then the current one";
+
+    // Output to a file: the prompt shown on the terminal is the one drawn again.
+    int echo[2];
+    ASSERT_EQ(pipe(echo), 0);
+    sim::Console file;
+    file.setOutputString(&out);
+    file.setLineOutput(true);
+    file.setPromptEcho(echo[1]);
+    file.write("Press", 5);
+    file.keyWaitBegins();
+    file.redrawLine();
+    close(echo[1]);
+    char shown[32];
+    ssize_t n = read(echo[0], shown, sizeof shown);
+    ASSERT_GT(n, 0);
+    EXPECT_EQ(std::string(shown, static_cast<size_t>(n)), "Press\rPress");
+    close(echo[0]);
 }
 
 TEST(Clock, FastDelaysAdvanceTheFixedClock) {

@@ -309,6 +309,14 @@ TEST_F(Terminal, StopAndContinueAtAPauseKeepTheTerminalRight) {
         std::string modes = capture("stty -a -F " + pane.tty());
         return modes.find("-icanon") != std::string::npos && modes.find("-echo ") != std::string::npos;
     })) << "one key, no Enter, no echo again after fg:\n" << capture("stty -a -F " + pane.tty());
+    // Under the shell's lines the prompt shows again, the cursor after it,
+    // before any key.
+    EXPECT_TRUE(waitUntil([&] {
+        auto lines = linesOf(pane.text());
+        while (!lines.empty() && lines.back().empty()) lines.pop_back();
+        return !lines.empty() && lines.back() == "Press a key to continue" &&
+               pane.tmux("display-message -p -t t '#{cursor_x}'") == "24\n";
+    })) << pane.text();
     // The notice's key, then the pauses after sections 2 and 3.
     pane.send("x");
     ASSERT_TRUE(pane.waitFor("Part 2 of 5")) << pane.text();
