@@ -1,5 +1,6 @@
 #include "fuzz/targets.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -136,9 +137,10 @@ void identifyTarget(const uint8_t* data, size_t size) {
             bytes.resize(n, 0xFF);
             for (size_t i = n; i < 2 * n; ++i) bytes.push_back(bytes[i - n]);
             break;
-        case 2:  // in the lower half of a larger part, the rest empty
+        case 2:  // in the lower (or upper) half of a larger part, the rest empty
             bytes.resize(n, 0xFF);
             bytes.resize(2 * n, (shape & 4) ? 0x00 : 0xFF);
+            if (shape & 8) std::rotate(bytes.begin(), bytes.begin() + static_cast<long>(n), bytes.end());
             break;
         case 3: {  // a 128 KB flash part: the bytes at its start and at its end
             std::vector<uint8_t> flash(0x20000, 0xFF);

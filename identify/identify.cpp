@@ -364,6 +364,10 @@ std::vector<Found> classify(const Found& base, const uint8_t* bytes, size_t n, s
         // Over 64 KB, a flash image: its last 64 KB end at FFFFFh.
         const size_t biosPart = std::min(n, kFlashBiosSize);
         bios(f, bytes + n - biosPart, biosPart);
+        // Behind an option ROM, only a BIOS that is known or has a far jump
+        // at its reset vector: a short or near jump there may be the ROM's
+        // own code.
+        if (romAtStart && n <= kFlashBiosSize && !f.identified && bytes[n - 16] != 0xEA) f.looksLikeBios = false;
         if (f.looksLikeBios) {
             if (n > kFlashBiosSize) {
                 f.kindLine = "motherboard BIOS, " + bytesText(n) + ", ends at FFFFFh";

@@ -348,8 +348,14 @@ TEST(Identify, OptionRomsInsideBiosImagesAndAtTheTopOfAChip) {
     const auto wd = optionRom(0x0B412C56);
     writeFile(dir + "/top-ff.bin", concat(std::vector<uint8_t>(8192, 0xFF), wd));
     writeFile(dir + "/top-00.bin", concat(std::vector<uint8_t>(24576, 0x00), wd));
+    // Code behind a ROM that happens to hold a near jump 16 bytes from the
+    // end is no BIOS.
+    std::vector<uint8_t> code(8192, 0x90);
+    code[code.size() - 16] = 0xE9;
+    writeFile(dir + "/rom-code.bin", concat(wd, code));
 
-    auto r = runProgram({"--identify", dir + "/flash.bin", dir + "/chip.bin", dir + "/top-ff.bin", dir + "/top-00.bin"});
+    auto r = runProgram({"--identify", dir + "/flash.bin", dir + "/chip.bin", dir + "/top-ff.bin", dir + "/top-00.bin",
+                         dir + "/rom-code.bin"});
     EXPECT_EQ(r.status, 0) << r.err << r.out;
     auto json = runProgram({"--identify", "--format", "json", dir + "/flash.bin"});
     nlohmann::json doc = nlohmann::json::parse(json.out);
@@ -361,7 +367,7 @@ TEST(Identify, OptionRomsInsideBiosImagesAndAtTheTopOfAChip) {
     EXPECT_EQ(doc[1]["identified_by"], "XTIDE title");
     EXPECT_EQ(heads(r.out), (std::vector<std::string>{dir + "/flash.bin", dir + "/flash.bin at offset 10000h",
                                                       dir + "/chip.bin", dir + "/chip.bin at offset 00000h",
-                                                      dir + "/top-ff.bin", dir + "/top-00.bin"}));
+                                                      dir + "/top-ff.bin", dir + "/top-00.bin", dir + "/rom-code.bin"}));
     const std::string xubBlock = "  Declared size         = 16 KB (third byte is 20)\n"
                                  "                          large for an XT-class hard disk controller\n"
                                  "  Checksum (8-bit)      = 00  (good)\n";
@@ -381,6 +387,8 @@ TEST(Identify, OptionRomsInsideBiosImagesAndAtTheTopOfAChip) {
              "  Kind                  = option ROM (55h AAh), 8192 bytes\n"
              "  Note                  = lower 24 KB all 00h (an image burnt at the top of a\n"
              "                          larger chip): identified by its last 8 KB\n",
+             dir + "/rom-code.bin\n  File                  = 16384 bytes, CRC32 ",
+             "  Kind                  = option ROM (55h AAh), 16384 bytes\n",
          })
         EXPECT_NE(r.out.find(expected), std::string::npos) << expected << "\nin:\n" << r.out;
     EXPECT_NE(r.out.find(xubTitle), r.out.rfind(xubTitle)) << r.out;
