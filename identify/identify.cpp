@@ -285,21 +285,21 @@ void bios(Found& f, const uint8_t* bytes, size_t n) {
         RomIdentity id;
         lookupMotherboardBios(id, crcText);
         const char* how = "CRC32 indicates";
-        f.identifiedBy = "catalogue";
+        const char* by = "catalogue";
         if (!id.found) {
             identifyGenericBios(id);
             how = "Identified as";
-            f.identifiedBy = "banner signature";
+            by = "banner signature";
         }
         // A reset vector that jumps (far, near or short) 16 bytes from the end.
         const uint8_t reset = n >= 16 ? bytes[n - 16] : 0;
         f.looksLikeBios = id.found || reset == 0xEA || reset == 0xE9 || reset == 0xEB;
         if (!id.found) {
-            f.identifiedBy.clear();
             add(f, "BIOS identified as", "[UNABLE TO IDENTIFY]");
             return;
         }
         f.identified = true;
+        f.identifiedBy = by;
         identityLines(f, how, id);
         f.classText = str(id.classText);
         f.scansExpansionRoms = id.supportsExpansionRoms;
