@@ -63,3 +63,56 @@ if ! cmake --build build-dos --clean-first >"$log" 2>&1; then
 fi
 grep '^HDCPROBE.EXE: ' "$log" >&2 || true
 rm -f "$log"
+
+# The boot floppy for an XT: a 360 KB FreeDOS disk (boot sector, kernel
+# and shell from xt/freedos/) with HDCPROBE.EXE, which AUTOEXEC.BAT runs
+# with /FILE, so the report lands on the floppy. mtools writes it: no
+# root, no loop mount. Without mtools only the floppy is left out.
+if ! command -v mformat >/dev/null 2>&1 || ! command -v mcopy >/dev/null 2>&1; then
+  say "mtools is not installed (apt-get install mtools): build-dos/HDCPROBE.IMG is not written"
+  exit 0
+fi
+floppy=$(mktemp -d "${TMPDIR:-/tmp}/hdcprobe-floppy-XXXXXX")
+crlf() { sed 's/$/\r/' > "$floppy/$1"; }
+crlf CONFIG.SYS <<'END'
+SWITCHES=/N
+FILES=20
+BUFFERS=20
+; No stack switchers: they would hook INT 08h-0Eh, and the report would
+; show DOS's INT 0Dh vector instead of the disk controller's.
+STACKS=0,0
+SHELL=A:\COMMAND.COM A:\ /E:512 /P
+END
+crlf AUTOEXEC.BAT <<'END'
+@ECHO OFF
+HDCPROBE /FILE
+IF ERRORLEVEL 1 GOTO END
+ECHO.
+ECHO The report is in A:\HDCPROBE.TXT on this floppy.
+:END
+END
+crlf README.TXT <<'END'
+HDCPROBE boot floppy
+
+Boot an IBM PC, XT or compatible from this disk: FreeDOS starts and
+AUTOEXEC.BAT runs HDCPROBE /FILE. The report shows on the screen, with
+its pauses (any key goes on), and is written to A:\HDCPROBE.TXT on this
+floppy, so keep the disk writable. Its "Executed" line has DOS's date
+and time: 01/01/1980 on an XT without a clock, unless you set them with
+DATE and TIME and run HDCPROBE /FILE again.
+
+HDCPROBE /? lists the switches. HDCPROBE.EXE runs from any DOS 2.0 or
+later disk too.
+
+FreeDOS (KERNEL.SYS, COMMAND.COM) is free software under the GNU GPL,
+version 2: www.freedos.org, sources at github.com/FDOS/kernel and
+github.com/FDOS/freecom.
+END
+export MTOOLS_SKIP_CHECK=1 MTOOLS_NO_VFAT=1
+img=$floppy/HDCPROBE.IMG
+quietly mformat -C -i "$img" -f 360 -B xt/freedos/BOOT.BIN -v HDCPROBE -N 48444350 ::
+quietly mcopy -m -i "$img" xt/freedos/KERNEL.SYS xt/freedos/COMMAND.COM "$floppy/CONFIG.SYS" \
+  "$floppy/AUTOEXEC.BAT" build-dos/HDCPROBE.EXE "$floppy/README.TXT" ::
+mv "$img" build-dos/HDCPROBE.IMG
+rm -rf "$floppy"
+say "HDCPROBE.IMG: 360 KB FreeDOS boot floppy with HDCPROBE.EXE, in build-dos/"

@@ -6,7 +6,9 @@
 # a plain "cmake -S . -B build && cmake --build build" does. HDCPROBE.EXE
 # is built first when Open Watcom is at hand (scripts/dos.sh), and its
 # DOSBox tests run with the others; HDCPROBE_REQUIRE_DOS=1 makes a missing
-# toolchain an error instead of a skip.
+# toolchain an error instead of a skip. The tests on MAME's emulated IBM
+# XT run in the first pass only; HDCPROBE_REQUIRE_MAME=1 makes a missing
+# MAME their failure instead of a skip.
 set -e
 cd "$(dirname "$0")/.."
 . scripts/common.sh
@@ -30,6 +32,8 @@ fi
 [ -f build/CMakeCache.txt ] && quietly cmake -S . -B build -DHDCPROBE_TESTS=ON
 build build tests "the program and its tests" -G Ninja -DHDCPROBE_TESTS=ON -- -j "$jobs"
 ctest --test-dir build -j "$jobs" --output-on-failure --timeout 300
+# What each run on the emulated XT cost (the tests print it).
+grep -h -A 8 '^XT on MAME: ' build/Testing/Temporary/LastTest.log 2>/dev/null | grep -E '^(XT on MAME|Emulated|  )' >&2 || true
 
 [ -f build-sanitize/CMakeCache.txt ] && quietly cmake -S . -B build-sanitize -DHDCPROBE_TESTS=ON -DHDCPROBE_SANITIZE=ON
 build build-sanitize tests "the tests under ASan and UBSan" -G Ninja -DHDCPROBE_TESTS=ON -DHDCPROBE_SANITIZE=ON -- -j "$jobs"

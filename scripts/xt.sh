@@ -1,0 +1,238 @@
+#!/bin/bash
+# scripts/xt.sh [--bios FILE] [--card xtide|ibm-hdc|rom] [--option-rom FILE] [--rom-at SEG]
+#               [--disk IMAGE | --chs C,H,S] [--out DIR] [-- DOS-SWITCHES...]
+#
+# Boots build-dos/HDCPROBE.IMG on MAME's IBM 5160 (an 8088 at 4.77 MHz,
+# 640 KB, CGA, the XT floppy controller), headless, and runs HDCPROBE
+# with DOS-SWITCHES (default /FILE /NOPAUSE), one key in its input.
+#
+#   --bios FILE        motherboard BIOS, ending at FFFFFh (up to 64 KB;
+#                      default xt/roms/GLABIOS_0.2.6_8X.ROM)
+#   --card CARD        a card in the XT, with the --option-rom and --rom-at
+#                      that follow it; give it again for a second card:
+#                        xtide    MAME's XT-IDE, which drives the disk; its
+#                                 EEPROM holds the XTIDE Universal BIOS
+#                                 (default xt/roms/ide_xt-v2.0.0b3.bin) at
+#                                 C000 to FC00 in steps of 0400 (default C800)
+#                        ibm-hdc  MAME's IBM Fixed Disk Adapter, which drives
+#                                 the disk; its ROM (no default) is at C800
+#                        rom      a ROM-only card (16 KB socket) at C800,
+#                                 CC00, D000, D400, D800 or DC00
+#                      without any --card: one xtide card
+#   --option-rom FILE  the card's ROM
+#   --rom-at SEG       where the card puts it (hex segment)
+#   --disk IMAGE       raw disk image (512-byte sectors, cylinder, head,
+#                      sector order) for the disk card's drive 0, at most
+#                      what the geometry holds; the run works on a copy
+#   --chs C,H,S        that drive's geometry (default 306,4,17); without
+#                      --disk the drive is blank
+#   --out DIR          where the results go (default xt-out in the current
+#                      directory; emptied first)
+#
+# Prints the program's lines as they finally stand on the XT's screen (in
+# colour on a terminal), then the emulated time of the run and of each
+# section. DIR holds screen.txt, screen-colour.txt, HDCPROBE.TXT (read back
+# from the floppy), final.txt (the whole last screen), the cells, times.txt
+# and mame.log. Exit status: 0 the program ran to its end, 1 it did not
+# (one line says why), 2 a bad option or file, 3 a tool is missing.
+# Limits: XT_SECONDS emulated seconds (default 300), XT_WALL seconds of
+# wall time (default 600).
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+me=xt.sh
+fail() { echo "$me: $*" >&2; exit 2; }
+
+usage() { sed -n '2,4p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
+
+bios=$here/xt/roms/GLABIOS_0.2.6_8X.ROM
+disk= chs=306,4,17 out=xt-out
+cards=() roms=() ats=()
+while [ $# -gt 0 ]; do
+  case $1 in
+    -h|--help) sed -n '2,/^set -e/p' "$0" | sed '$d' | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --bios|--card|--option-rom|--rom-at|--disk|--chs|--out)
+      [ $# -ge 2 ] || fail "$1 needs a value"
+      case $1 in
+        --bios) bios=$2 ;;
+        --card)
+          case $2 in xtide|ibm-hdc|rom) ;; *) fail "--card is xtide, ibm-hdc or rom, not '$2'" ;; esac
+          cards+=("$2"); roms+=(""); ats+=("") ;;
+        --option-rom|--rom-at)
+          if [ ${#cards[@]} = 0 ]; then cards+=(xtide); roms+=(""); ats+=(""); fi
+          i=$((${#cards[@]} - 1))
+          if [ "$1" = --option-rom ]; then roms[$i]=$2; else ats[$i]=${2^^}; fi ;;
+        --disk) disk=$2 ;;
+        --chs) chs=$2 ;;
+        --out) out=$2 ;;
+      esac
+      shift 2 ;;
+    --) shift; break ;;
+    -*) fail "unknown option $1 (see $me --help)" ;;
+    *) break ;;
+  esac
+done
+switches=${*:-/FILE /NOPAUSE}
+[ ${#cards[@]} = 0 ] && { cards=(xtide); roms=(""); ats=(""); }
+
+# --- the tools --------------------------------------------------------------
+mame=${XT_MAME:-$(command -v mame || true)}
+[ -n "$mame" ] || { [ -x /usr/games/mame ] && mame=/usr/games/mame; }
+missing=()
+[ -n "$mame" ] && [ -x "$mame" ] || missing+=(mame)
+command -v chdman >/dev/null || missing+=(mame-tools)
+command -v mcopy >/dev/null || missing+=(mtools)
+command -v python3 >/dev/null || missing+=(python3)
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "$me: not installed: ${missing[*]} (apt-get install mame mame-tools mtools python3)" >&2
+  exit 3
+fi
+
+# --- what goes in -----------------------------------------------------------
+[ -f "$bios" ] || fail "$bios: no such file"
+[[ $chs =~ ^([0-9]+),([0-9]+),([0-9]+)$ ]] || fail "--chs is C,H,S in decimal, not '$chs'"
+cyl=$((10#${BASH_REMATCH[1]})) heads=$((10#${BASH_REMATCH[2]})) sectors=$((10#${BASH_REMATCH[3]}))
+(( cyl >= 1 && cyl <= 1024 && heads >= 1 && heads <= 16 && sectors >= 1 && sectors <= 63 )) ||
+  fail "--chs $chs: cylinders 1-1024, heads 1-16, sectors 1-63"
+capacity=$((cyl * heads * sectors * 512))
+if [ -n "$disk" ]; then
+  [ -f "$disk" ] || fail "$disk: no such file"
+  size=$(stat -c %s "$disk")
+  (( size <= capacity )) || fail "$disk: $size bytes, more than $chs holds ($capacity)"
+fi
+
+romargs=(--bios "$bios") slots=() dips=() diskcard= romcard=
+for i in "${!cards[@]}"; do
+  card=${cards[$i]} rom=${roms[$i]} at=${ats[$i]}
+  if [ -n "$at" ]; then
+    [[ $at =~ ^[0-9A-F]{1,4}$ ]] || fail "--rom-at is a hex segment such as C800, not '$at'"
+    seg=$((16#$at))
+  fi
+  case $card in
+    xtide|ibm-hdc)
+      [ -z "$diskcard" ] || fail "one disk card only (xtide or ibm-hdc)"
+      diskcard=$card ;;
+    rom)
+      [ -z "$romcard" ] || fail "one ROM-only card only"
+      romcard=1 ;;
+  esac
+  case $card in
+    xtide)
+      rom=${rom:-$here/xt/roms/ide_xt-v2.0.0b3.bin} seg=${at:+$seg}; seg=${seg:-$((0xC800))}
+      (( seg >= 0xC000 && seg <= 0xFC00 && seg % 0x400 == 0 )) || fail "--rom-at $at: the XT-IDE takes C000 to FC00 in steps of 0400"
+      romargs+=(--xtide "$rom"); slots+=(-isa4 xtide)
+      dips+=("<port tag=\":isa4:xtide:BIOS_BASE\" type=\"DIPSWITCH\" mask=\"15\" defvalue=\"2\" value=\"$(( (seg - 0xC000) / 0x400 ))\" />")
+      # IRQ 5, as the card comes
+      dips+=("<port tag=\":isa4:xtide:IRQ\" type=\"DIPSWITCH\" mask=\"7\" defvalue=\"5\" value=\"5\" />") ;;
+    ibm-hdc)
+      [ -n "$rom" ] || fail "--card ibm-hdc needs --option-rom (its ROM: no open one exists)"
+      [ -z "$at" ] || [ "$seg" = $((0xC800)) ] || fail "--rom-at $at: the IBM Fixed Disk Adapter's ROM is at C800"
+      romargs+=(--hdc "$rom"); slots+=(-isa4 hdc) ;;
+    rom)
+      [ -n "$rom" ] || fail "--card rom needs --option-rom"
+      seg=${at:+$seg}; seg=${seg:-$((0xC800))}
+      (( seg >= 0xC800 && seg <= 0xDC00 && seg % 0x400 == 0 )) || fail "--rom-at $at: the ROM card takes C800, CC00, D000, D400, D800 or DC00"
+      romargs+=(--rom "$rom"); slots+=(-isa5 lba_enhancer)
+      dips+=("<port tag=\":isa5:lba_enhancer:ROM_ADDRESS\" type=\"CONFIG\" mask=\"7\" defvalue=\"0\" value=\"$(( (seg - 0xC800) / 0x400 ))\" />") ;;
+  esac
+  [ -f "$rom" ] || fail "$rom: no such file"
+done
+if [ -z "$diskcard" ] && [ -n "$disk" ]; then fail "--disk needs a disk card (xtide or ibm-hdc)"; fi
+
+img=$here/build-dos/HDCPROBE.IMG
+if [ ! -f "$img" ]; then
+  status=0
+  sh "$here/scripts/dos.sh" || status=$?
+  [ "$status" = 0 ] || { [ "$status" = 3 ] && echo "$me: no build-dos/HDCPROBE.IMG, and no Open Watcom to build it" >&2; exit 3; }
+  [ -f "$img" ] || { echo "$me: scripts/dos.sh wrote no build-dos/HDCPROBE.IMG" >&2; exit 3; }
+fi
+
+# --- the machine ------------------------------------------------------------
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+rm -f "$out"/{screen.txt,screen-colour.txt,HDCPROBE.TXT,final.txt,times.txt,mame.log,roms.txt} \
+      "$out"/{transcript,final,exit,program,after}.cells "$out"/{exit,timeline,status}.txt
+work=$(mktemp -d "${TMPDIR:-/tmp}/hdcprobe-xt-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+python3 "$here/xt/lib/roms.py" "$work/roms" "${romargs[@]}" > "$out/roms.txt"
+
+mkdir -p "$work/cfg"
+{
+  echo '<?xml version="1.0"?>'
+  echo '<mameconfig version="10"><system name="ibm5160"><input>'
+  printf '%s\n' "${dips[@]}"
+  echo '</input></system></mameconfig>'
+} > "$work/cfg/ibm5160.cfg"
+
+disks=()
+if [ -n "$diskcard" ]; then
+  if [ -n "$disk" ]; then
+    cp "$disk" "$work/disk.raw"
+    truncate -s "$capacity" "$work/disk.raw"
+    set -- -i "$work/disk.raw"
+  else
+    set --
+  fi
+  # uncompressed, so that the drive is writable
+  if ! chdman createhd "$@" -o "$work/hd.chd" -chs "$cyl,$heads,$sectors" -ss 512 -c none > "$work/chdman.log" 2>&1; then
+    echo "$me: chdman could not make the disk: $(tail -1 "$work/chdman.log")" >&2
+    exit 1
+  fi
+  disks=(-hard1 "$work/hd.chd")
+fi
+
+# The floppy of the build, its AUTOEXEC.BAT replaced: markers around the
+# run, and one key in its input for the /FILE notice (once the input has
+# ended every key wait returns at once).
+export MTOOLS_SKIP_CHECK=1
+cp "$img" "$work/floppy.img"
+printf 'x' > "$work/KEYS.TXT"
+printf '@ECHO OFF\r\nECHO XTH-BEGIN\r\nHDCPROBE %s < KEYS.TXT\r\nECHO XTH-END\r\n' "$switches" > "$work/AUTOEXEC.BAT"
+mcopy -o -i "$work/floppy.img" "$work/KEYS.TXT" "$work/AUTOEXEC.BAT" ::
+
+limit=${XT_SECONDS:-300} wall=${XT_WALL:-600}
+started=$(date +%s.%N)
+status=0
+# (its stderr aside too: bash reports the crash below as it happens)
+{ ( cd "$work" && XT_OUT="$work" XT_LIMIT="$limit" timeout -k 5 "$wall" "$mame" ibm5160 -rompath "$work/roms" \
+    "${slots[@]}" "${disks[@]}" -flop1 "$work/floppy.img" -video none -sound none -nothrottle \
+    -skip_gameinfo -nvram_directory "$work/nvram" -cfg_directory "$work/cfg" -snapshot_directory "$work/snap" \
+    -seconds_to_run $((limit + 30)) -autoboot_script "$here/xt/lib/watch.lua" ) > "$out/mame.log" 2>&1; } 2>/dev/null || status=$?
+elapsed=$(awk -v a="$started" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }')
+echo "MAME exit status $status after $elapsed s of wall time" >> "$out/mame.log"
+
+# MAME refuses a run when a ROM it needs is missing, each named in its log
+refused=$(grep -E 'NOT FOUND|required files are missing' "$out/mame.log" | grep -v 'WRONG' || true)
+if [ -n "$refused" ] && [ ! -f "$work/status.txt" ]; then
+  grep -E 'NOT FOUND' "$out/mame.log" | sed "s/^/$me: MAME refused a ROM: /" >&2 || true
+  grep -qE 'NOT FOUND' "$out/mame.log" || echo "$me: MAME refused the ROMs: $(echo "$refused" | head -1)" >&2
+  exit 1
+fi
+if [ "$status" = 124 ] || [ "$status" = 137 ]; then
+  echo "$me: MAME ran past $wall s of wall time and was stopped (XT_WALL)" >&2
+  exit 1
+fi
+# Debian's MAME 0.251 at times crashes in its Lua teardown once the
+# machine has stopped (exit status 139); its images are written by then,
+# so the watcher's files, not the status, tell how the run went.
+if [ ! -f "$work/status.txt" ]; then
+  echo "$me: MAME ended (status $status) before the run did; see $out/mame.log" >&2
+  exit 1
+fi
+cp "$work"/{transcript,final}.cells "$work"/{timeline,status}.txt "$out"/
+[ -f "$work/exit.cells" ] && cp "$work/exit.cells" "$work/exit.txt" "$out"/
+mcopy -n -i "$work/floppy.img" ::HDCPROBE.TXT "$out/HDCPROBE.TXT" 2>/dev/null || true
+
+colour=
+[ -t 1 ] && [ -z "${NO_COLOR:-}" ] && [ -n "${TERM:-}" ] && [ "$TERM" != dumb ] && colour=--color
+python3 "$here/xt/lib/screen.py" "$out" $colour
+echo "MAME: $elapsed s of wall time"
+
+if [ "$(cat "$work/status.txt")" = time-limit ]; then
+  echo "$me: the emulated XT ran past its limit of $limit s (XT_SECONDS) before the batch file ended" >&2
+  exit 1
+fi
+if [ ! -f "$work/exit.txt" ]; then
+  echo "$me: HDCPROBE did not run to its end on the XT; the last screen is in $out/final.txt" >&2
+  exit 1
+fi

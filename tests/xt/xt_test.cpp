@@ -1,0 +1,288 @@
+// HDCPROBE.EXE on MAME's IBM 5160 (scripts/xt.sh): real BIOS and option
+// ROM code, MAME's 8088, FreeDOS from the boot floppy. What its screen,
+// colours and HDCPROBE.TXT show must be what the host program shows for a
+// profile of the same machine (xt/machines/), line for line, except the
+// report file's date line: FreeDOS on an XT without a clock dates the run
+// 01/01/1980, the host from its own clock.
+//
+// Skipped when MAME, mtools or the DOS build are missing (scripts/xt.sh
+// exits 3), unless HDCPROBE_REQUIRE_MAME is set.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "sim/cp437.h"
+#include "tests/support.h"
+
+namespace {
+
+const std::string kSource = HDCPROBE_SOURCE_DIR;
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string shellQuoted(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+std::vector<std::string> splitLines(const std::string& text, const std::string& end = "\n") {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t at = text.find(end, start);
+        if (at == std::string::npos) at = text.size();
+        lines.push_back(text.substr(start, at - start));
+        start = at + end.size();
+    }
+    return lines;
+}
+
+std::string rtrim(std::string s) {
+    s.erase(s.find_last_not_of(' ') + 1);
+    return s;
+}
+
+// A line of the screen: each cell's glyph (UTF-8) and colour.
+struct Cell {
+    std::string glyph;
+    int colour;
+};
+using Line = std::vector<Cell>;
+
+std::string textOf(const Line& line) {
+    std::string s;
+    for (const Cell& c : line) s += c.glyph;
+    return rtrim(s);
+}
+
+// Rows of 160 bytes: character and attribute of each of 80 cells.
+std::vector<Line> readCells(const std::string& path) {
+    std::string bytes = readFile(path);
+    std::vector<Line> lines;
+    for (size_t row = 0; (row + 1) * 160 <= bytes.size(); ++row) {
+        Line line;
+        for (size_t col = 0; col < 80; ++col)
+            line.push_back({sim::cp437Glyph(static_cast<uint8_t>(bytes[row * 160 + col * 2])),
+                            static_cast<uint8_t>(bytes[row * 160 + col * 2 + 1])});
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// The host's --color always output: one SGR sequence per change.
+std::vector<Line> readColoured(const std::string& text) {
+    static const int ansi[16] = {30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92, 96, 91, 95, 93, 97};
+    std::vector<Line> lines;
+    for (const std::string& raw : splitLines(text)) {
+        Line line;
+        int colour = 7;
+        for (size_t i = 0; i < raw.size();) {
+            if (raw[i] == '\x1b') {
+                size_t m = raw.find('m', i);
+                int code = std::atoi(raw.substr(i + 2, m - i - 2).c_str());
+                colour = code == 39 || code == 0 ? 7 : colour;
+                for (int c = 0; c < 16; ++c)
+                    if (ansi[c] == code) colour = c;
+                i = m + 1;
+                continue;
+            }
+            size_t n = 1;
+            auto lead = static_cast<uint8_t>(raw[i]);
+            if (lead >= 0xF0) n = 4;
+            else if (lead >= 0xE0) n = 3;
+            else if (lead >= 0xC0) n = 2;
+            line.push_back({raw.substr(i, n), colour});
+            i += n;
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// The report file without its date line.
+std::vector<std::string> reportLines(const std::string& file) {
+    std::vector<std::string> lines;
+    for (const std::string& l : splitLines(file, "\r\n"))
+        if (l.rfind("*  Executed: ", 0) != 0) lines.push_back(l);
+    return lines;
+}
+
+struct XtRun {
+    std::string out;  // scripts/xt.sh's folder
+    std::string printed;
+    double wallSeconds = 0;
+};
+
+class EmulatedXt : public ::testing::Test {
+protected:
+    void TearDown() override {
+        if (dir_.empty()) return;
+        if (HasFailure())
+            std::fprintf(stderr, "scripts/xt.sh's files kept in %s\n", dir_.c_str());
+        else
+            std::system(("rm -rf " + shellQuoted(dir_)).c_str());
+    }
+
+    // Runs scripts/xt.sh with these arguments; skips the test when a tool
+    // or the DOS build is missing, unless they are required.
+    void runXt(const std::string& name, const std::vector<std::string>& args, XtRun& run) {
+        dir_ = testing_support::makeTempDir();
+        run.out = dir_ + "/xt";
+        std::string command = "cd " + shellQuoted(dir_) + " && XT_WALL=240 " + shellQuoted(kSource + "/scripts/xt.sh") +
+                              " --out xt";
+        for (const std::string& a : args) command += " " + shellQuoted(a);
+        command += " > printed.txt 2> errors.txt";
+        auto start = std::chrono::steady_clock::now();
+        int status = std::system(command.c_str());
+        run.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        run.printed = readFile(dir_ + "/printed.txt");
+        std::string errors = readFile(dir_ + "/errors.txt");
+        int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (code == 3) {
+            const char* require = std::getenv("HDCPROBE_REQUIRE_MAME");
+            if (require != nullptr && require[0] != 0) FAIL() << "HDCPROBE_REQUIRE_MAME is set: " << errors;
+            GTEST_SKIP() << errors;
+        }
+        ASSERT_EQ(code, 0) << errors << run.printed;
+        // In the test's output for every run: what MAME costs.
+        std::string times = readFile(run.out + "/times.txt");
+        std::printf("XT on MAME: %.1f s of wall time, %s\n%s", run.wallSeconds, name.c_str(), times.c_str());
+    }
+
+    // The host program on the profile (and options), /FILE /NOPAUSE or the
+    // given switches, one key in its input; without and with colours.
+    static void runHost(const std::vector<std::string>& options, const std::vector<std::string>& switches,
+                        testing_support::ProgramResult& plain, testing_support::ProgramResult& coloured) {
+        std::vector<std::string> args = options;
+        args.push_back("--fast");
+        std::vector<std::string> colourArgs = args;
+        colourArgs.insert(colourArgs.end(), {"--color", "always"});
+        args.insert(args.end(), switches.begin(), switches.end());
+        colourArgs.insert(colourArgs.end(), switches.begin(), switches.end());
+        plain = testing_support::runProgram(args, "x");
+        coloured = testing_support::runProgram(colourArgs, "x");
+        ASSERT_EQ(plain.status, 0) << plain.err;
+    }
+
+    // The screen's lines, their colours and the report file against the
+    // host's, line for line.
+    static void expectHostsReport(const XtRun& xt, const testing_support::ProgramResult& plain,
+                                  const testing_support::ProgramResult& coloured) {
+        std::vector<std::string> mame = splitLines(readFile(xt.out + "/screen.txt"));
+        std::vector<std::string> host = splitLines(plain.out);
+        for (std::string& l : host) l = rtrim(l);
+        ASSERT_FALSE(mame.empty()) << xt.printed;
+        EXPECT_EQ(mame, host);
+
+        std::vector<Line> mameCells = readCells(xt.out + "/program.cells");
+        std::vector<Line> hostCells = readColoured(coloured.out);
+        ASSERT_EQ(mameCells.size(), hostCells.size());
+        for (size_t row = 0; row < hostCells.size(); ++row)
+            for (size_t col = 0; col < hostCells[row].size() && col < 80; ++col) {
+                const Cell &m = mameCells[row][col], &h = hostCells[row][col];
+                EXPECT_EQ(m.colour, h.colour) << "line " << row + 1 << " column " << col + 1 << ": "
+                                              << textOf(hostCells[row]);
+            }
+
+        if (plain.reportFileExists) {
+            std::string file = readFile(xt.out + "/HDCPROBE.TXT");
+            ASSERT_FALSE(file.empty()) << "no HDCPROBE.TXT on the floppy";
+            EXPECT_EQ(reportLines(file), reportLines(plain.reportFile));
+        }
+    }
+
+    std::string dir_;
+};
+
+// GLaBIOS and the XTIDE Universal BIOS at C8000h: the report names the IDE
+// BIOS and stops in section 3.
+TEST_F(EmulatedXt, GlabiosAndXtideAtC8000ShowTheHostsReportUpToSection3) {
+    XtRun xt;
+    ASSERT_NO_FATAL_FAILURE(runXt("GLaBIOS, XTIDE Universal BIOS at C8000h, /FILE /NOPAUSE", {}, xt));
+    if (IsSkipped()) return;
+    testing_support::ProgramResult plain, coloured;
+    ASSERT_NO_FATAL_FAILURE(
+        runHost({"--machine", kSource + "/xt/machines/glabios-xtide.toml"}, {"/FILE", "/NOPAUSE"}, plain, coloured));
+    expectHostsReport(xt, plain, coloured);
+    std::string screen = readFile(xt.out + "/screen.txt");
+    EXPECT_NE(screen.find(" PROBLEM - The XTIDE Universal BIOS (XUB) is not supported."), std::string::npos);
+    EXPECT_EQ(screen.find("Part 4 of 5"), std::string::npos);
+}
+
+// The Turbo XT BIOS, a catalogued controller ROM's stand-in at C8000h and
+// the XTIDE Universal BIOS at D0000h driving the disk: sections 4 and 5 on
+// real ROM code. The profile says what that machine does: INT 0Dh at the
+// BIOS's default handler, no diagnostics functions.
+TEST_F(EmulatedXt, TurboXtWithXtideAtD000ShowsTheHostsSections4And5) {
+    XtRun xt;
+    ASSERT_NO_FATAL_FAILURE(runXt("Turbo XT BIOS, stand-in ROM at C8000h, XTIDE Universal BIOS at D0000h, /FILE /NOPAUSE",
+                                  {"--bios", kSource + "/xt/roms/pcxtbios-3.1.bin", "--card", "rom",
+                                   "--option-rom", kSource + "/xt/roms/standin-25920437.bin", "--card", "xtide",
+                                   "--rom-at", "D000"},
+                                  xt));
+    if (IsSkipped()) return;
+    testing_support::ProgramResult plain, coloured;
+    ASSERT_NO_FATAL_FAILURE(
+        runHost({"--machine", kSource + "/xt/machines/turbo-xt-d000.toml"}, {"/FILE", "/NOPAUSE"}, plain, coloured));
+    expectHostsReport(xt, plain, coloured);
+    std::string screen = readFile(xt.out + "/screen.txt");
+    EXPECT_NE(screen.find("Int 0Dh vector points to  = FFF23    (F000:FF23)"), std::string::npos);
+    EXPECT_NE(screen.find("Hard drive 0 - Read first sector on cyl 0 = Successful"), std::string::npos);
+}
+
+// A run that ends in a light-red block (the Turbo XT BIOS this time, no
+// report file): past the report's own characters every cell is a light
+// grey blank, and what DOS writes after it (the batch file's echo, the
+// prompt) is light grey, the colour the screen had before the run.
+TEST_F(EmulatedXt, AfterTheRunTheScreenAndThePromptAreLightGrey) {
+    XtRun xt;
+    ASSERT_NO_FATAL_FAILURE(runXt("Turbo XT BIOS, XTIDE Universal BIOS at C8000h, /NOPAUSE",
+                                  {"--bios", kSource + "/xt/roms/pcxtbios-3.1.bin", "--", "/NOPAUSE"}, xt));
+    if (IsSkipped()) return;
+    testing_support::ProgramResult plain, coloured;
+    ASSERT_NO_FATAL_FAILURE(runHost({"--machine", kSource + "/xt/machines/glabios-xtide.toml", "--bios",
+                                     kSource + "/xt/roms/pcxtbios-3.1.bin"},
+                                    {"/NOPAUSE"}, plain, coloured));
+    expectHostsReport(xt, plain, coloured);
+
+    std::vector<Line> program = readCells(xt.out + "/program.cells");
+    std::vector<Line> host = readColoured(coloured.out);
+    ASSERT_EQ(program.size(), host.size());
+    int red = 0;
+    for (size_t row = 0; row < program.size(); ++row)
+        for (size_t col = 0; col < 80; ++col) {
+            const Cell& m = program[row][col];
+            if (col < host[row].size()) {
+                red += m.colour == 0x0C ? 1 : 0;
+                continue;
+            }
+            EXPECT_TRUE(m.glyph == " " && m.colour == 7)
+                << "line " << row + 1 << " column " << col + 1 << ": '" << m.glyph << "' in " << m.colour;
+        }
+    EXPECT_GT(red, 0) << "the run should end in a light-red block";
+
+    // Everything from where the program left the cursor: DOS's.
+    std::vector<Line> after = readCells(xt.out + "/after.cells");
+    bool prompt = false;
+    for (size_t row = 0; row < after.size(); ++row) {
+        prompt = prompt || textOf(after[row]) == "A:\\>";
+        for (size_t col = 0; col < 80; ++col)
+            EXPECT_EQ(after[row][col].colour, 7) << "line " << row + 1 << " after the run, column " << col + 1 << ": "
+                                                 << textOf(after[row]);
+    }
+    EXPECT_TRUE(prompt) << "no DOS prompt after the run";
+}
+
+}  // namespace

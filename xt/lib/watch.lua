@@ -1,0 +1,144 @@
+-- MAME autoboot script for scripts/xt.sh (MAME 0.251's Lua API).
+-- Watches the CGA text screen of the emulated XT once a video frame (59.92
+-- Hz): keeps every line that scrolls off the top, notes the emulated time
+-- at which marker texts first show, and takes the screen and the cursor at
+-- the instant the program ends. Every write to the INT 22h-24h vectors
+-- (0000:0088-0093) is noted: DOS sets INT 22h when EXEC hands over to the
+-- program and restores it when the program ends, which dates both ends to
+-- the instruction. After the batch file's end marker, or at the limit, it
+-- writes its files and ends MAME.
+-- Environment: XT_OUT (folder for the files), XT_LIMIT (emulated seconds).
+
+local out = os.getenv("XT_OUT") or "."
+local limit = tonumber(os.getenv("XT_LIMIT") or "300")
+local VRAM = 0xB8000
+local mem = manager.machine.devices[":maincpu"].spaces["program"]
+
+local function now() return manager.machine.time:as_double() end
+
+local function cells_of_row(r)
+  local t = {}
+  for c = 0, 159 do t[#t + 1] = string.char(mem:read_u8(VRAM + r * 160 + c)) end
+  return table.concat(t)
+end
+
+local function screen_cells()
+  local rows = {}
+  for r = 0, 24 do rows[#rows + 1] = cells_of_row(r) end
+  return rows
+end
+
+local function text_of(cells)
+  local t = {}
+  for c = 1, 159, 2 do t[#t + 1] = cells:sub(c, c) end
+  return table.concat(t)
+end
+
+local function write_file(name, data)
+  local f = assert(io.open(out .. "/" .. name, "wb"))
+  f:write(data)
+  f:close()
+end
+
+-- Lines that leave the top of the screen, in order. The BIOS's scroll
+-- first writes the first cell of row 0 (B8000h) while the cursor is on the
+-- bottom row; at that moment row 0 still holds the line leaving.
+local scrolled = {}
+ROW0_TAP = mem:install_write_tap(VRAM, VRAM, "xt_row0", function(offset, data, mask)
+  if mem:read_u8(0x451) == 24 then scrolled[#scrolled + 1] = cells_of_row(0) end
+end)
+
+local markers = {
+  { "batch-begin", "XTH-BEGIN" },
+  { "banner", "HDCPROBE, version" },
+  { "wait3", "Waiting 3 seconds" },
+  { "file-notice", "Because you used the /FILE switch" },
+  { "part1", "Part 1 of 5" },
+  { "part2", "Part 2 of 5" },
+  { "part3", "Part 3 of 5" },
+  { "part4", "Part 4 of 5" },
+  { "part5", "Part 5 of 5" },
+  { "batch-end", "XTH-END" },
+}
+local seen, order = {}, {}
+
+-- The IBM BIOS stops at a POST error (1701 with MAME's disk adapter) until
+-- F1; the keyboard stand-in types nothing, so F1 goes into the BIOS's key
+-- buffer (0040:001Eh) as a key press would put it there.
+local f1_prompt, f1_done = '(RESUME = "F1" KEY)', false
+local function press(word)
+  local tail = mem:read_u16(0x41C)
+  mem:write_u16(0x400 + tail, word)
+  tail = tail + 2
+  if tail >= 0x3E then tail = 0x1E end
+  mem:write_u16(0x41C, tail)
+end
+
+local ivt = {}
+local at_exit = nil   -- the screen, cursor and scrolled lines when the program ended
+IVT_TAP = mem:install_write_tap(0x88, 0x93, "xt_ivt", function(offset, data, mask)
+  local t = now()
+  ivt[#ivt + 1] = string.format("%.6f %05X", t, offset)
+  if offset == 0x88 and seen["banner"] and not at_exit then
+    at_exit = { time = t, rows = screen_cells(), scrolled = #scrolled,
+                row = mem:read_u8(0x451), column = mem:read_u8(0x450) }
+  end
+end)
+
+local finished, end_at = false, nil
+
+local function finish(reason)
+  local rows = screen_cells()
+  local tl = {}
+  for _, k in ipairs(order) do tl[#tl + 1] = string.format("%s %.6f", k, seen[k]) end
+  -- the first INT 22h write before the banner: EXEC handing over
+  local start = nil
+  for _, w in ipairs(ivt) do
+    local t, a = w:match("^(%S+) (%S+)$")
+    t = tonumber(t)
+    if a == "00088" and seen["banner"] and t <= seen["banner"] then start = t end
+  end
+  if start then tl[#tl + 1] = string.format("start %.6f", start) end
+  if at_exit then tl[#tl + 1] = string.format("end %.6f", at_exit.time) end
+  tl[#tl + 1] = string.format("stop %.6f", now())
+  write_file("timeline.txt", table.concat(tl, "\n") .. "\n")
+  -- transcript.cells: every line, 160 bytes each (character, attribute):
+  -- those scrolled off, then the final screen
+  local all = {}
+  for _, l in ipairs(scrolled) do all[#all + 1] = l end
+  for _, l in ipairs(rows) do all[#all + 1] = l end
+  write_file("transcript.cells", table.concat(all))
+  write_file("final.cells", table.concat(rows))
+  if at_exit then
+    write_file("exit.cells", table.concat(at_exit.rows))
+    -- where the program's lines end: lines scrolled off by then, cursor
+    write_file("exit.txt", string.format("%d %d %d\n", at_exit.scrolled, at_exit.row, at_exit.column))
+  end
+  write_file("status.txt", reason .. "\n")
+end
+
+emu.register_periodic(function()
+  if finished then return end
+  local t = now()
+  local rows = screen_cells()
+  local texts = {}
+  for _, r in ipairs(rows) do texts[#texts + 1] = text_of(r) end
+  local screen = table.concat(texts, "\n")
+  if not f1_done and screen:find(f1_prompt, 1, true) then
+    f1_done = true
+    press(0x3B00)
+  end
+  for _, m in ipairs(markers) do
+    local k = m[1]
+    if not seen[k] and screen:find(m[2], 1, true) then
+      seen[k] = t
+      order[#order + 1] = k
+      if k == "batch-end" then end_at = t + 1.0 end   -- let DOS settle, then stop
+    end
+  end
+  if (end_at and t >= end_at) or t > limit then
+    finished = true
+    finish(end_at and "done" or "time-limit")
+    manager.machine:exit()
+  end
+end)
