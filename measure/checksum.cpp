@@ -4,6 +4,21 @@
 #include "run/format.h"
 #include "run/writer.h"
 
+#if defined(__WATCOMC__)
+// On the 8088 the sum is written out, eight bytes a round: about 20 clocks
+// a byte. Sums at most 32 rounds, so that 16 bits hold it.
+extern "C" uint16_t byteSumRounds(uint16_t segment, uint16_t offset, uint16_t rounds);
+#pragma aux byteSumRounds = \
+    "xor ax, ax" "xor dx, dx" \
+    "next:" \
+    "lods byte ptr es:[si]" "add dx, ax" "lods byte ptr es:[si]" "add dx, ax" \
+    "lods byte ptr es:[si]" "add dx, ax" "lods byte ptr es:[si]" "add dx, ax" \
+    "lods byte ptr es:[si]" "add dx, ax" "lods byte ptr es:[si]" "add dx, ax" \
+    "lods byte ptr es:[si]" "add dx, ax" "lods byte ptr es:[si]" "add dx, ax" \
+    "loop next" \
+    parm [es] [si] [cx] value [dx] modify [ax cx si];
+#endif
+
 Text getCs32BitString(uint16_t segment, int32_t count) {
     if (count < 0) {
         writeLnRed("");
@@ -27,10 +42,18 @@ Text getCs32BitString(uint16_t segment, int32_t count) {
         uint16_t run = left > 256 ? static_cast<uint16_t>(256) : static_cast<uint16_t>(left);
         left -= run;
         uint16_t partial = 0;
-        do {
+#if defined(__WATCOMC__)
+        uint16_t rounds = static_cast<uint16_t>(run >> 3);
+        if (rounds != 0) {
+            partial = byteSumRounds(segment, offset, rounds);
+            offset = static_cast<uint16_t>(offset + (rounds << 3));
+            run &= 7;
+        }
+#endif
+        for (; run != 0; --run) {
             partial = static_cast<uint16_t>(partial + readMemByte(segment, offset));
             ++offset;
-        } while (--run != 0);
+        }
         sum += partial;
     }
     return longToHex(sum, 8);
