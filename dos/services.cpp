@@ -38,23 +38,26 @@ void videoCall(union REGPACK& r) { intr(0x10, &r); }
 uint8_t consoleReady;
 uint8_t videoPage;
 uint8_t screenColumns = 80;
+uint8_t screenRows = 25;
 // Light grey on black, the colour DOS leaves the screen in.
 uint8_t attribute = 0x07;
 
-void prepareConsole() {
-    if (consoleReady) return;
-    union REGPACK r;
-    clearRegisters(r);
-    r.h.ah = 0x0F;
-    videoCall(r);
-    screenColumns = r.h.ah != 0 ? r.h.ah : 80;
-    videoPage = r.h.bh;
-    consoleReady = 1;
-}
+// Text goes straight into the text buffer of a known text mode, as fast
+// as the adapter takes it: the BIOS's teletype costs about a millisecond a
+// character on a CGA XT. textSegment is 0 in any other mode, which the
+// teletype then writes.
+uint16_t textSegment;
+uint16_t pageOffset;
+// An IBM CGA shows a write outside the retrace as snow.
+uint8_t retraceWrites;
+// Where the text goes next, and where the BIOS has its cursor.
+uint8_t row;
+uint8_t column;
+uint8_t biosRow;
+uint8_t biosColumn;
 
-// The per-character video calls, inline rather than through intr(): that
-// is most of a character's cost on an 8088. BP is kept by hand, since some
-// BIOSes lose it when the screen scrolls.
+// The video calls, inline rather than through intr(): BP is kept by hand,
+// since some BIOSes lose it when the screen scrolls.
 extern "C" void biosTeletype(uint8_t ch, uint8_t page);
 #pragma aux biosTeletype = "push bp" "mov ah, 0Eh" "int 10h" "pop bp" \
     parm[al][bh] modify[ax bx cx dx si di es];
@@ -73,35 +76,154 @@ extern "C" void biosSetCursor(uint8_t page, uint16_t rowColumn);
 #pragma aux biosSetCursor = "push bp" "mov ah, 02h" "int 10h" "pop bp" \
     parm[bh][dx] modify[ax bx cx dx si di es];
 
+// The whole screen up one row, the new bottom row blank in the attribute.
+extern "C" void biosScrollUp(uint8_t blankAttribute, uint16_t lowerRight);
+#pragma aux biosScrollUp = "push bp" "mov ax, 0601h" "xor cx, cx" "int 10h" "pop bp" \
+    parm[bh][dx] modify[ax bx cx dx si di es];
+
+// VGA and MCGA answer AX=1A00h with AL=1Ah; an EGA changes BL on AH=12h
+// BL=10h. A CGA's BIOS has neither function and leaves both as they were.
+extern "C" uint8_t vgaAnswer();
+#pragma aux vgaAnswer = "push bp" "mov ax, 1A00h" "int 10h" "pop bp" \
+    value[al] modify[ax bx cx dx si di es];
+
+extern "C" uint8_t egaAnswer();
+#pragma aux egaAnswer = "push bp" "mov ah, 12h" "mov bl, 10h" "int 10h" "pop bp" \
+    value[bl] modify[ax bx cx dx si di es];
+
+// COUNT characters from DS:SI into cells at ES:DI in attribute AH.
+extern "C" void putCells(uint16_t segment, uint16_t offset, const char* text, uint16_t count, uint8_t cellAttribute);
+#pragma aux putCells = \
+    "next: lodsb" "stosw" "loop next" \
+    parm[es][di][si][cx][ah] modify[al cx si di];
+
+// The same, each cell written at the start of a horizontal retrace (status
+// port 3DAh bit 0 rising), with interrupts off for that one write.
+extern "C" void putCellsInRetrace(uint16_t segment, uint16_t offset, const char* text, uint16_t count,
+                                  uint8_t cellAttribute);
+#pragma aux putCellsInRetrace = \
+    "mov dx, 3DAh" \
+    "next: lodsb" "mov bl, al" \
+    "shown: in al, dx" "test al, 1" "jnz shown" \
+    "cli" \
+    "hidden: in al, dx" "test al, 1" "jz hidden" \
+    "mov al, bl" "stosw" "sti" \
+    "loop next" \
+    parm[es][di][si][cx][ah] modify[al bl cx dx si di];
+
+void prepareConsole() {
+    if (consoleReady) return;
+    union REGPACK r;
+    clearRegisters(r);
+    r.h.ah = 0x0F;
+    videoCall(r);
+    uint8_t mode = static_cast<uint8_t>(r.h.al & 0x7F);
+    screenColumns = r.h.ah != 0 ? r.h.ah : 80;
+    videoPage = r.h.bh;
+    consoleReady = 1;
+    uint16_t place = biosCursor(videoPage);
+    row = biosRow = static_cast<uint8_t>(place >> 8);
+    column = biosColumn = static_cast<uint8_t>(place);
+    if (mode != 2 && mode != 3 && mode != 7) return;
+    uint8_t enhanced = vgaAnswer() == 0x1A || egaAnswer() != 0x10 ? 1 : 0;
+    if (enhanced) {
+        // The EGA and VGA BIOSes keep the rows less one at 0040:0084.
+        uint8_t lastRow = readMemByte(0x0040, 0x0084);
+        if (lastRow >= 24 && lastRow < 60) screenRows = static_cast<uint8_t>(lastRow + 1);
+    }
+    if (row >= screenRows || column >= screenColumns) return;
+    textSegment = mode == 7 ? 0xB000 : 0xB800;
+    pageOffset = readMemWord(0x0040, 0x004E);
+    retraceWrites = mode != 7 && !enhanced ? 1 : 0;
+}
+
+void setBiosCursor(uint8_t toRow, uint8_t toColumn) {
+    biosSetCursor(videoPage, static_cast<uint16_t>((toRow << 8) | toColumn));
+    biosRow = toRow;
+    biosColumn = toColumn;
+}
+
+// The BIOS's cursor to where the text is: before anything that shows it
+// or writes at it (a key wait, a delay, a BIOS call, DOS, the exit).
+void placeCursor() {
+    if (textSegment != 0 && (biosRow != row || biosColumn != column)) setBiosCursor(row, column);
+}
+
 void teletype(uint8_t ch) { biosTeletype(ch, videoPage); }
 
-uint8_t cursorColumn(uint8_t& row) {
+uint8_t cursorColumn(uint8_t& cursorRow) {
     uint16_t place = biosCursor(videoPage);
-    row = static_cast<uint8_t>(place >> 8);
+    cursorRow = static_cast<uint8_t>(place >> 8);
     return static_cast<uint8_t>(place);
 }
 
 // One cell on: the teletype would act on bell, backspace and line feed
 // instead of moving, so those glyphs move the cursor themselves.
 void stepCursor() {
-    uint8_t row = 0;
-    uint8_t column = cursorColumn(row);
-    if (column + 1 < screenColumns) {
-        biosSetCursor(videoPage, static_cast<uint16_t>((row << 8) | (column + 1)));
+    uint8_t cursorRow = 0;
+    uint8_t at = cursorColumn(cursorRow);
+    if (at + 1 < screenColumns) {
+        biosSetCursor(videoPage, static_cast<uint16_t>((cursorRow << 8) | (at + 1)));
         return;
     }
     teletype(0x0D);
     teletype(0x0A);
 }
 
-// Line feed before carriage return: when the teletype scrolls, the new
-// bottom row takes the attribute of the cell at the cursor. That is the
-// blank after the text, light grey (clearToEndOfLine), not the line's
-// first cell, which may be coloured; a coloured row scrolled in would
-// colour DOS's prompt and the next program's output.
+// Direct writes: the next row, through the BIOS once a line (the cursor
+// moved, or at the bottom the screen scrolled with a light grey row).
+void lineDown() {
+    column = 0;
+    if (row + 1 < screenRows) {
+        ++row;
+        setBiosCursor(row, 0);
+        return;
+    }
+    biosScrollUp(0x07, static_cast<uint16_t>(((screenRows - 1) << 8) | (screenColumns - 1)));
+    if (biosRow != row || biosColumn != 0) setBiosCursor(row, 0);
+}
+
+// Teletype: line feed before carriage return. When the teletype scrolls,
+// the new bottom row takes the attribute of the cell at the cursor. That
+// is the blank after the text, light grey (clearToEndOfLine), not the
+// line's first cell, which may be coloured; a coloured row scrolled in
+// would colour DOS's prompt and the next program's output.
 void newLine() {
+    if (textSegment != 0) {
+        lineDown();
+        return;
+    }
     teletype(0x0A);
     teletype(0x0D);
+}
+
+// A byte of the text as the PC shows it: carriage return moves to column
+// 1, every other byte is its glyph in the current colour, written in runs
+// up to the end of the row.
+void directWrite(const Text& text) {
+    const char* next = text.chars;
+    int left = text.length;
+    while (left > 0) {
+        if (*next == '\r') {
+            ++next;
+            --left;
+            // At once through the BIOS: a return is seen nowhere else.
+            if (column != 0) setBiosCursor(row, 0);
+            column = 0;
+            continue;
+        }
+        uint16_t run = 0;
+        while (run < left && next[run] != '\r' && run < screenColumns - column) ++run;
+        uint16_t at = static_cast<uint16_t>(pageOffset + (row * screenColumns + column) * 2);
+        if (retraceWrites)
+            putCellsInRetrace(textSegment, at, next, run, attribute);
+        else
+            putCells(textSegment, at, next, run, attribute);
+        next += run;
+        left -= run;
+        column = static_cast<uint8_t>(column + run);
+        if (column >= screenColumns) lineDown();
+    }
 }
 
 // --- Keys -----------------------------------------------------------------
@@ -218,9 +340,10 @@ void failReport(const char* verb, const Text& reason) {
         reportOpen = 0;
     }
     // Standard error shares the screen: start it on a line of its own.
-    uint8_t row = 0;
     prepareConsole();
-    if (cursorColumn(row) != 0) newLine();
+    uint8_t cursorRow = 0;
+    if (textSegment != 0 ? column != 0 : cursorColumn(cursorRow) != 0) newLine();
+    placeCursor();
     char line[128];
     uint16_t length = 0;
     appendText(line, length, "HDCPROBE: cannot ");
@@ -306,6 +429,7 @@ void dataAddress(void* object, uint16_t size, uint16_t& segment, uint16_t& offse
 }
 
 void callInterrupt(uint8_t interruptNumber, RegisterBlock& registers) {
+    placeCursor();
     union REGPACK r;
     r.w.ax = registers.ax.x;
     r.w.bx = registers.bx.x;
@@ -337,6 +461,10 @@ void callInterrupt(uint8_t interruptNumber, RegisterBlock& registers) {
 // colour stay the same through a text.
 void consoleWrite(const Text& text) {
     prepareConsole();
+    if (textSegment != 0) {
+        directWrite(text);
+        return;
+    }
     uint8_t page = videoPage;
     uint8_t cellAttribute = attribute;
     const char* next = text.chars;
@@ -365,14 +493,16 @@ void setTextColor(uint8_t color) { attribute = static_cast<uint8_t>((attribute &
 // the cursor gives its attribute to the row a scroll brings in.
 void clearToEndOfLine() {
     prepareConsole();
-    uint8_t row = 0;
-    uint8_t column = cursorColumn(row);
-    if (column < screenColumns) biosWriteCells(' ', videoPage, 0x07, static_cast<uint16_t>(screenColumns - column));
+    placeCursor();
+    uint8_t cursorRow = 0;
+    uint8_t at = textSegment != 0 ? column : cursorColumn(cursorRow);
+    if (at < screenColumns) biosWriteCells(' ', videoPage, 0x07, static_cast<uint16_t>(screenColumns - at));
 }
 
 // --- Keys -----------------------------------------------------------------
 
 bool keyWaiting() {
+    placeCursor();
     if (inputEnded) return true;
     union REGPACK r;
     clearRegisters(r);
@@ -402,6 +532,7 @@ char takeKey() {
 // it changes at every tick, also at the wrap to 0 at midnight. INT 1Ah is
 // not used, so DOS still sees the midnight flag and moves its date on.
 void delayMs(uint16_t milliseconds) {
+    placeCursor();
     if (milliseconds == 0) return;
     // Whole ticks that cover the time (a tick is 54.9254 ms), plus one for
     // the part of a tick already gone when the wait starts.
@@ -513,6 +644,7 @@ void reportFileClose() {
 // --- End of the program ---------------------------------------------------
 
 void dosFinish() {
+    placeCursor();
     attribute = 0x07;
     if (criticalHandlerInstalled) {
         _dos_setvect(0x24, previousCriticalHandler);

@@ -22,6 +22,8 @@ constexpr uint64_t kTickNumerator = 182065, kTickDenominator = 10000000;
 constexpr int kReportHandle = 5;
 constexpr int kConsoleHandle = 6;
 constexpr int kDuplicateHandle = 7;  // the report's, from function 45h
+// The text buffer's first page, 80x25 cells of character and attribute.
+constexpr uint32_t kTextPageBytes = Screen::kColumns * Screen::kRows * 2;
 // Where every vector pointed before the program ran (an IRET of the BIOS).
 constexpr uint32_t kInitialVector = 0xF000FF53;
 
@@ -59,10 +61,15 @@ private:
     uint8_t readByte(uint32_t address) {
         address &= kMemorySize - 1;
         if (address - kTickAddress <= kMidnightAddress - kTickAddress) return tickByte(address);
+        if (address - textBase_ < kTextPageBytes) return text_[address - textBase_];
         return direct_ ? direct_[address] : pc_.memory.read(address);
     }
     void writeByte(uint32_t address, uint8_t value) {
         address &= kMemorySize - 1;
+        if (address - textBase_ < kTextPageBytes) {
+            textByte(address - textBase_, value);
+            return;
+        }
         // ROM and empty space ignore writes, as on the bus.
         if (direct_ && address < kRamTop)
             direct_[address] = value;
@@ -97,6 +104,12 @@ private:
     // colour) and 0Eh (the cursor moves); 09h of blanks to the end of the
     // line alone clears it.
     void teletype(uint8_t ch);
+    // A program's write into the text buffer: a cell, taken when its
+    // attribute byte is written (a word, or the attribute after the
+    // character), is a character at the console's cursor or, at the start
+    // of the cursor's row, after a carriage return.
+    void textByte(uint32_t offset, uint8_t value);
+    void cellWritten(uint32_t cell);
     void flushWrite();
     void writePending();
     void flushCarriageReturn();
@@ -142,6 +155,12 @@ private:
     } pending_;
     bool pendingCr_ = false;
     bool swallowLf_ = false;
+    // The text buffer's page, and whether its last cell write filled the
+    // row's last column (the console then went to the next row itself).
+    uint32_t textBase_ = 0xB8000;
+    uint8_t text_[kTextPageBytes] = {};
+    bool wrapped_ = false;
+    uint8_t crtStatus_ = 0;
     bool swallowCr_ = false;
 
     uint16_t memoryBlockEnd_ = kDosMemoryTop;  // of the program's block
@@ -205,7 +224,7 @@ unsigned Emulation::memio(x86emu_t* emu, u32 addr, u32* val, unsigned type) {
     uint32_t a = addr & (kMemorySize - 1);
     unsigned kind = type & ~0xFFu;
     if (e.direct_ && (kind == X86EMU_MEMIO_R || kind == X86EMU_MEMIO_X) && a < kMemorySize - 4 &&
-        (a > kMidnightAddress || a + 4 <= kTickAddress)) {
+        (a > kMidnightAddress || a + 4 <= kTickAddress) && (a + 4 <= e.textBase_ || a >= e.textBase_ + kTextPageBytes)) {
         const uint8_t* p = e.direct_ + a;
         switch (type & 0xFF) {
             case X86EMU_MEMIO_16:
@@ -233,6 +252,13 @@ unsigned Emulation::memio(x86emu_t* emu, u32 addr, u32* val, unsigned type) {
             for (unsigned i = 0; i < bytes; ++i) e.writeByte(addr + i, static_cast<uint8_t>(*val >> (8 * i)));
             return 0;
         case X86EMU_MEMIO_I:
+            if ((addr & 0xFFFF) == 0x3DA && size == X86EMU_MEMIO_8 && e.options_.videoMode != 7) {
+                // The CGA's status: retrace (bits 0 and 3) on at every other
+                // read, so that a wait for either edge ends at once.
+                e.crtStatus_ ^= 0x09;
+                *val = e.crtStatus_;
+                return 0;
+            }
             *val = 0xFFFFFFFFu;
             e.stop("IN from port " + hex(addr & 0xFFFF, 4) + "h at " + e.here() + ": port I/O is not provided");
             return 0;
@@ -443,6 +469,8 @@ void Emulation::video() {
     // One character drawn with 09h may be followed by a look at the
     // cursor and a move past it (a glyph the teletype would act on).
     bool single = pending_.active && pending_.count == 1;
+    bool wrapped = wrapped_;
+    wrapped_ = false;
     if (function != 0x0E && function != 0x03 && !(function == 0x02 && single)) flushWrite();
     if (function != 0x0E) swallowLf_ = swallowCr_ = false;
     if (stopped_) return;
@@ -460,9 +488,25 @@ void Emulation::video() {
             return;
         case 0x0F:
             x.R_AH = Screen::kColumns;
-            x.R_AL = 0x03;  // 80x25 colour text
+            x.R_AL = options_.videoMode;
             x.R_BH = 0;
             return;
+        case 0x12:
+        case 0x1A:
+            // EGA and VGA functions: a CGA's BIOS has none and changes nothing.
+            return;
+        case 0x06:
+            // The whole screen up one row: a new line from the bottom row,
+            // unless the console's own wrap at the last column made it.
+            if (x.R_AL == 1 && x.R_CX == 0 && x.R_DH == Screen::kRows - 1 && x.R_DL == Screen::kColumns - 1) {
+                if (wrapped) return;
+                if (screen.cursorRow() == Screen::kRows - 1) {
+                    flushCarriageReturn();
+                    pc_.console.writeLn("", 0);
+                    return;
+                }
+            }
+            break;
         case 0x03:
             x.R_DH = static_cast<uint8_t>(screen.cursorRow());
             x.R_DL = static_cast<uint8_t>(column());
@@ -483,11 +527,51 @@ void Emulation::video() {
             }
             flushWrite();
             if (x.R_DH == screen.cursorRow() && x.R_DL == column()) return;
+            // A program that writes into the text buffer moves the cursor
+            // to the start of its row (a carriage return) or of the next.
+            if (x.R_DH == screen.cursorRow() && x.R_DL == 0) {
+                flushCarriageReturn();
+                pendingCr_ = true;
+                return;
+            }
+            if (x.R_DH == screen.cursorRow() + 1 && x.R_DL == 0) {
+                flushCarriageReturn();
+                pc_.console.writeLn("", 0);
+                return;
+            }
             break;
         default:
             break;
     }
     stop("INT 10h function " + hex(function, 2) + "h is not provided (at " + here() + ")");
+}
+
+void Emulation::textByte(uint32_t offset, uint8_t value) {
+    text_[offset] = value;
+    if (offset & 1) cellWritten(offset / 2);
+}
+
+void Emulation::cellWritten(uint32_t cell) {
+    flushWrite();
+    swallowLf_ = swallowCr_ = false;
+    wrapped_ = false;
+    if (stopped_) return;
+    int row = static_cast<int>(cell / Screen::kColumns), col = static_cast<int>(cell % Screen::kColumns);
+    const Screen& screen = pc_.console.screen();
+    if (row == screen.cursorRow() && col == 0 && column() != 0) {
+        flushCarriageReturn();
+        pendingCr_ = true;
+    }
+    if (row != screen.cursorRow() || col != column()) {
+        stop("a write into the text buffer at row " + std::to_string(row + 1) + ", column " + std::to_string(col + 1) +
+             " is not provided (only at the cursor, row " + std::to_string(screen.cursorRow() + 1) + ", column " +
+             std::to_string(column() + 1) + ", or at the start of its row)");
+        return;
+    }
+    flushCarriageReturn();
+    setColor(text_[cell * 2 + 1]);
+    pc_.console.writeGlyph(text_[cell * 2]);
+    wrapped_ = col == Screen::kColumns - 1;
 }
 
 void Emulation::disk() {
@@ -845,6 +929,11 @@ void Emulation::load(const DosProgram& program, const std::string& tail) {
 
 EmulatorResult Emulation::run(const DosProgram& program, const std::string& tail) {
     direct_ = pc_.memory.directBytes();
+    textBase_ = options_.videoMode == 7 ? 0xB0000 : 0xB8000;
+    for (uint32_t i = 0; i < kTextPageBytes; i += 2) {
+        text_[i] = ' ';
+        text_[i + 1] = 0x07;
+    }
     emu_ = x86emu_new(X86EMU_PERM_RWX, X86EMU_PERM_RW);
     emu_->_private = this;
     x86emu_set_memio_handler(emu_, &Emulation::memio);

@@ -22,6 +22,11 @@ struct EmulatorOptions {
     // What the program writes to DOS's standard error (handle 2) goes to
     // this string when set, else to the host's standard error.
     std::string* standardError = nullptr;
+    // What INT 10h function 0Fh answers: 3 (80x25 colour text, its buffer at
+    // B8000h, a CGA: no EGA or VGA functions, the status port 3DAh), 7
+    // (monochrome text at B0000h), or a mode whose text only the BIOS's
+    // functions show.
+    uint8_t videoMode = 3;
     // What INT 21h function 30h answers.
     struct {
         uint8_t major = 3, minor = 30;

@@ -52,20 +52,30 @@ void Console::write(const char* bytes, size_t n) {
             if (!lines_) out += '\r';
             continue;
         }
-        screen_.put(b);
-        // Never pass a ROM's control bytes to the terminal: show the PC's
-        // glyph for them instead, as the PC's screen would.
-        std::string glyph = cp437Glyph(b);
-        if (!lines_) out += glyph;
-        // Over what the line held there, as on the screen.
-        Piece piece{glyph, color_};
-        if (column_ < line_.size())
-            line_[column_] = piece;
-        else
-            line_.push_back(piece);
-        ++column_;
+        putGlyph(b, out);
     }
     emit(out);
+}
+
+void Console::writeGlyph(uint8_t b) {
+    std::string out;
+    putGlyph(b, out);
+    emit(out);
+}
+
+void Console::putGlyph(uint8_t b, std::string& out) {
+    screen_.put(b);
+    // Never pass a ROM's control bytes to the terminal: show the PC's
+    // glyph for them instead, as the PC's screen would.
+    std::string glyph = cp437Glyph(b);
+    if (!lines_) out += glyph;
+    // Over what the line held there, as on the screen.
+    Piece piece{glyph, color_};
+    if (column_ < line_.size())
+        line_[column_] = piece;
+    else
+        line_.push_back(piece);
+    ++column_;
 }
 
 // The line's characters before end, for a terminal stream: colours where

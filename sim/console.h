@@ -40,6 +40,9 @@ public:
     void setPromptEcho(int fd) { promptFd_ = fd; }
 
     void write(const char* bytes, size_t n);
+    // One byte as its glyph at the cursor, a carriage return's too (for a
+    // program that writes into the text buffer).
+    void writeGlyph(uint8_t b);
     void writeLn(const char* bytes, size_t n);
     void setTextColor(uint8_t color);
     void clearToEndOfLine();
@@ -64,6 +67,7 @@ private:
     };
 
     void emit(const std::string& s);
+    void putGlyph(uint8_t b, std::string& out);
     void endLine();
     std::string sgr(uint8_t color) const;
     std::string render(size_t end, bool colorKnown) const;

@@ -139,7 +139,8 @@ protected:
     }
 
     // check: more to see in the DOS build's run (the native one is the same).
-    void expectSame(const Case& c, const std::function<void(const Outcome&)>& check = nullptr) {
+    void expectSame(const Case& c, const std::function<void(const Outcome&)>& check = nullptr,
+                    const sim::EmulatorOptions& options = sim::EmulatorOptions()) {
         SCOPED_TRACE(c.name);
         auto config = sim::builtinMachine(c.machine);
         ASSERT_TRUE(config) << c.machine;
@@ -147,7 +148,7 @@ protected:
         if (c.configure) c.configure(*config);
         Outcome native = runNative(*config, c.switches, c.setup);
         std::string standardError;
-        Outcome dos = runEmulated(program_, *config, c.switches, c.setup, standardError);
+        Outcome dos = runEmulated(program_, *config, c.switches, c.setup, standardError, options);
         // The emulated run ends by the program's own exit, never stopped.
         EXPECT_EQ(dos.stopReason, "");
         EXPECT_EQ(dos.status, native.status) << "native: " << native.stopReason << "\nDOS: " << standardError;
@@ -221,6 +222,26 @@ TEST_F(DosBuild, SwitchesDisksAndProcessorsGiveTheNativeReport) {
         cases.push_back(c);
     }
     for (const Case& c : cases) expectSame(c);
+}
+
+// The text buffer of a CGA (the default) or a monochrome adapter, or the
+// BIOS's teletype in a graphics mode; DOS 2 commits through a duplicate.
+TEST_F(DosBuild, EveryAdapterAndDosVersionGivesTheNativeScreen) {
+    for (int mode : {3, 7, 4}) {
+        Case c;
+        c.name = "video mode " + std::to_string(mode);
+        c.switches = {"/FILE"};
+        c.configure = [](sim::MachineConfig& m) { m.keys = "abcdefghij"; };
+        sim::EmulatorOptions options;
+        options.videoMode = static_cast<uint8_t>(mode);
+        expectSame(c, nullptr, options);
+    }
+    Case dos2;
+    dos2.name = "DOS 2.11";
+    sim::EmulatorOptions options;
+    options.dosVersion.major = 2;
+    options.dosVersion.minor = 11;
+    expectSame(dos2, nullptr, options);
 }
 
 TEST_F(DosBuild, AReportFileThatCannotBeWrittenEndsBothRunsAlike) {

@@ -122,6 +122,9 @@ TEST(Emulator, StopsOnWhatIsNotProvided) {
         {{0xCD, 0x15}, "INT 15h is not provided (at 0700:0100)"},
         {{0xB4, 0x00, 0xCD, 0x10}, "INT 10h function 00h is not provided (at 0700:0102)"},
         {{0xE4, 0x60}, "IN from port 0060h at 0700:0100: port I/O is not provided"},
+        {{0xB8, 0x00, 0xB8, 0x8E, 0xC0, 0x26, 0xA3, 0x10, 0x00},  // a cell away from the cursor
+         "a write into the text buffer at row 1, column 9 is not provided (only at the cursor, row 1, column 1, "
+         "or at the start of its row)"},
         {{0xF4}, "HLT at 0700:0100: the program halted the processor"},
         {{0xEB, 0xFE}, "stopped after 1000 instructions (the limit, see --max-instructions) at 0700:0100"},
     };
@@ -174,6 +177,31 @@ TEST(Emulator, ConsoleFromTheBiosCallsOfTheDosBuild) {
     EXPECT_EQ(s.cursorRow(), 1);
     EXPECT_EQ(s.cursorColumn(), 1);
     EXPECT_EQ(r.out, "A\nB\x1b[K");
+}
+
+TEST(Emulator, ConsoleFromTheTextBuffer) {
+    // "A" light red and "B" as words into B800h, the cursor to the next row,
+    // "C", the cursor back to the row's start, "E" over the "C"; the CGA's
+    // status port answers.
+    EmulatedRun r;
+    auto result = r.run({0xB8, 0x00, 0xB8, 0x8E, 0xC0,                    // ES := B800h
+                         0xB8, 0x41, 0x0C, 0x26, 0xA3, 0x00, 0x00,        // 'A' at 0, 0
+                         0xB8, 0x42, 0x07, 0x26, 0xA3, 0x02, 0x00,        // 'B' at 0, 1
+                         0xB4, 0x02, 0xB7, 0x00, 0xBA, 0x00, 0x01, 0xCD, 0x10,  // cursor 1, 0
+                         0xB8, 0x43, 0x07, 0x26, 0xA3, 0xA0, 0x00,        // 'C' at 1, 0
+                         0xB4, 0x02, 0xBA, 0x00, 0x01, 0xCD, 0x10,        // cursor 1, 0 again
+                         0xB8, 0x45, 0x07, 0x26, 0xA3, 0xA0, 0x00,        // 'E' at 1, 0
+                         0xBA, 0xDA, 0x03, 0xEC, 0xEC,                    // status port twice
+                         0xB0, 0x00, 0xB4, 0x4C, 0xCD, 0x21});
+    ASSERT_EQ(result.stopReason, "");
+    const sim::Screen& s = r.pc.console.screen();
+    EXPECT_EQ(s.rowText(0), "AB");
+    EXPECT_EQ(s.cell(0, 0).color, 12);
+    EXPECT_EQ(s.cell(0, 1).color, 7);
+    EXPECT_EQ(s.rowText(1), "E");
+    EXPECT_EQ(s.cursorRow(), 1);
+    EXPECT_EQ(s.cursorColumn(), 1);
+    EXPECT_EQ(r.out, "AB\nC\rE");
 }
 
 TEST(Emulator, ReportFileAndStandardErrorThroughDos) {
