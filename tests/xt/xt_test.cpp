@@ -11,6 +11,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -119,6 +120,11 @@ std::vector<std::string> reportLines(const std::string& file) {
     return lines;
 }
 
+bool mameRequired() {
+    const char* require = std::getenv("HDCPROBE_REQUIRE_MAME");
+    return require != nullptr && require[0] != 0;
+}
+
 struct XtRun {
     std::string out;  // scripts/xt.sh's folder
     std::string printed;
@@ -151,8 +157,7 @@ protected:
         std::string errors = readFile(dir_ + "/errors.txt");
         int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         if (code == 3) {
-            const char* require = std::getenv("HDCPROBE_REQUIRE_MAME");
-            if (require != nullptr && require[0] != 0) FAIL() << "HDCPROBE_REQUIRE_MAME is set: " << errors;
+            if (mameRequired()) FAIL() << "HDCPROBE_REQUIRE_MAME is set: " << errors;
             GTEST_SKIP() << errors;
         }
         ASSERT_EQ(code, 0) << errors << run.printed;
@@ -283,6 +288,53 @@ TEST_F(EmulatedXt, AfterTheRunTheScreenAndThePromptAreLightGrey) {
                                                  << textOf(after[row]);
     }
     EXPECT_TRUE(prompt) << "no DOS prompt after the run";
+}
+
+}  // namespace
+
+namespace {
+
+// What stops a run says so in one line on standard error, with its own
+// exit status, and nothing waits for ever: a bad option before anything
+// starts; a ROM that MAME refuses (a stand-in for MAME that first takes a
+// ROM away); the emulated and the wall-time limits.
+TEST(XtScript, WhatStopsARunSaysSoInOneLine) {
+    std::string dir = testing_support::makeTempDir();
+    std::ofstream(dir + "/mame") << "#!/bin/sh\n"
+                                    "for a; do [ \"$prev\" = -rompath ] && rm -f \"$a/ibm5160/62x0890.u18\"; prev=$a; done\n"
+                                    "exec \"${REAL_MAME:-mame}\" \"$@\"\n";
+    std::system(("chmod +x " + shellQuoted(dir + "/mame")).c_str());
+    std::string real = std::system("command -v mame >/dev/null 2>&1") == 0 ? "mame" : "/usr/games/mame";
+    struct Case {
+        std::string environment, args;
+        int status;
+        std::string line;  // the start of the one line on standard error
+    } cases[] = {
+        {"", "--card scsi", 2, "xt.sh: --card is xtide, ibm-hdc or rom, not 'scsi'"},
+        {"", "--chs 306,4", 2, "xt.sh: --chs is C,H,S in decimal, not '306,4'"},
+        {"", "--card rom", 2, "xt.sh: --card rom needs --option-rom"},
+        {"REAL_MAME=" + real + " XT_MAME=" + shellQuoted(dir + "/mame"), "", 1,
+         "xt.sh: MAME refused a ROM: 62x0890.u18 NOT FOUND"},
+        {"XT_SECONDS=20", "", 1, "xt.sh: the emulated XT ran past its limit of 20 s"},
+        {"XT_WALL=2", "", 1, "xt.sh: MAME ran past 2 s of wall time"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.environment + " " + c.args);
+        std::string command = "cd " + shellQuoted(dir) + " && " + c.environment + " " +
+                              shellQuoted(kSource + "/scripts/xt.sh") + " --out xt " + c.args +
+                              " > printed.txt 2> errors.txt";
+        int status = std::system(command.c_str());
+        std::string errors = readFile(dir + "/errors.txt");
+        ASSERT_TRUE(WIFEXITED(status));
+        if (WEXITSTATUS(status) == 3) {
+            if (mameRequired()) FAIL() << "HDCPROBE_REQUIRE_MAME is set: " << errors;
+            GTEST_SKIP() << errors;
+        }
+        EXPECT_EQ(WEXITSTATUS(status), c.status) << errors;
+        EXPECT_EQ(errors.rfind(c.line, 0), 0u) << errors;
+        EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+    }
+    std::system(("rm -rf " + shellQuoted(dir)).c_str());
 }
 
 }  // namespace
