@@ -36,7 +36,11 @@
 # and mame.log. Exit status: 0 the program ran to its end, 1 it did not
 # (one line says why), 2 a bad option or file, 3 a tool is missing.
 # Limits: XT_SECONDS emulated seconds (default 300), XT_WALL seconds of
-# wall time (default 600).
+# wall time (default 600). XT_STOP=MARKER+SECONDS switches the XT off that
+# long after a screen text shows (markers part1 to part5, e.g. part5+1, as
+# when a hung machine is switched off): DOS never closes HDCPROBE.TXT, and
+# DIR gets what the floppy holds then; the exit status is 0 when the
+# machine was switched off as asked.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 me=xt.sh
@@ -72,6 +76,9 @@ while [ $# -gt 0 ]; do
   esac
 done
 switches=${*:-/FILE /NOPAUSE}
+if [ -n "${XT_STOP:-}" ] && ! [[ $XT_STOP =~ ^part[1-5]\+[0-9]+(\.[0-9]+)?$ ]]; then
+  fail "XT_STOP is a marker (part1 to part5), + and seconds, such as part5+1; not '$XT_STOP'"
+fi
 [ ${#cards[@]} = 0 ] && { cards=(xtide); roms=(""); ats=(""); }
 
 # --- the tools --------------------------------------------------------------
@@ -194,7 +201,7 @@ limit=${XT_SECONDS:-300} wall=${XT_WALL:-600}
 started=$(date +%s.%N)
 status=0
 # (its stderr aside too: bash reports the crash below as it happens)
-{ ( cd "$work" && XT_OUT="$work" XT_LIMIT="$limit" timeout -k 5 "$wall" "$mame" ibm5160 -rompath "$work/roms" \
+{ ( cd "$work" && XT_OUT="$work" XT_LIMIT="$limit" XT_STOP="${XT_STOP:-}" timeout -k 5 "$wall" "$mame" ibm5160 -rompath "$work/roms" \
     "${slots[@]}" "${disks[@]}" -flop1 "$work/floppy.img" -video none -sound none -nothrottle \
     -skip_gameinfo -nvram_directory "$work/nvram" -cfg_directory "$work/cfg" -snapshot_directory "$work/snap" \
     -seconds_to_run $((limit + 30)) -autoboot_script "$here/xt/lib/watch.lua" ) > "$out/mame.log" 2>&1; } 2>/dev/null || status=$?
@@ -228,6 +235,14 @@ colour=
 python3 "$here/xt/lib/screen.py" "$out" $colour
 echo "MAME: $elapsed s of wall time"
 
+if [ -n "${XT_STOP:-}" ]; then
+  if [ "$(cat "$work/status.txt")" = power-off ]; then
+    echo "switched off at $XT_STOP, as XT_STOP asked"
+    exit 0
+  fi
+  echo "$me: the run ended before $XT_STOP: the XT was not switched off" >&2
+  exit 1
+fi
 if [ "$(cat "$work/status.txt")" = time-limit ]; then
   echo "$me: the emulated XT ran past its limit of $limit s (XT_SECONDS) before the batch file ended" >&2
   exit 1

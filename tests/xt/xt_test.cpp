@@ -143,11 +143,12 @@ protected:
 
     // Runs scripts/xt.sh with these arguments; skips the test when a tool
     // or the DOS build is missing, unless they are required.
-    void runXt(const std::string& name, const std::vector<std::string>& args, XtRun& run) {
+    void runXt(const std::string& name, const std::vector<std::string>& args, XtRun& run,
+               const std::string& environment = "") {
         dir_ = testing_support::makeTempDir();
         run.out = dir_ + "/xt";
-        std::string command = "cd " + shellQuoted(dir_) + " && XT_WALL=240 " + shellQuoted(kSource + "/scripts/xt.sh") +
-                              " --out xt";
+        std::string command = "cd " + shellQuoted(dir_) + " && XT_WALL=240 " + environment + " " +
+                              shellQuoted(kSource + "/scripts/xt.sh") + " --out xt";
         for (const std::string& a : args) command += " " + shellQuoted(a);
         command += " > printed.txt 2> errors.txt";
         auto start = std::chrono::steady_clock::now();
@@ -208,8 +209,52 @@ protected:
         }
     }
 
+    // Switched off (XT_STOP) in section PART: the floppy's HDCPROBE.TXT holds
+    // the host's report up to that section, byte for byte but the date line,
+    // ending where the section's own lines begin.
+    void expectSectionsBefore(int part, const std::string& stop, const std::vector<std::string>& args,
+                              const std::string& profile) {
+        XtRun xt;
+        std::string name = "switched off at " + stop;
+        ASSERT_NO_FATAL_FAILURE(runXt(name, args, xt, "XT_STOP=" + stop));
+        if (IsSkipped()) return;
+        testing_support::ProgramResult plain, coloured;
+        ASSERT_NO_FATAL_FAILURE(runHost({"--machine", profile}, {"/FILE", "/NOPAUSE"}, plain, coloured));
+        std::string host = withoutDate(plain.reportFile), kept = withoutDate(readFile(xt.out + "/HDCPROBE.TXT"));
+        size_t title = host.find("| Part " + std::to_string(part) + " of 5");
+        ASSERT_NE(title, std::string::npos);
+        size_t frame = host.rfind("+-", title);
+        ASSERT_NE(kept.find("| Part " + std::to_string(part - 1) + " of 5"), std::string::npos)
+            << "HDCPROBE.TXT on the floppy:\n" << kept;
+        ASSERT_LE(kept.size(), frame) << "kept more than the sections before part " << part << ":\n" << kept;
+        EXPECT_EQ(kept, host.substr(0, kept.size()));
+        EXPECT_EQ(host.substr(kept.size(), frame - kept.size()).find_first_not_of("\r\n"), std::string::npos)
+            << "lost before part " << part << ": " << host.substr(kept.size(), frame - kept.size());
+    }
+
+    static std::string withoutDate(std::string file) {
+        size_t at = file.find("*  Executed: ");
+        if (at != std::string::npos) file.erase(at, file.find("\r\n", at) + 2 - at);
+        return file;
+    }
+
     std::string dir_;
 };
+
+// A dead controller's INT 13h call may never return, and the person then
+// switches off: DOS never closes the file, yet the floppy holds sections 1
+// to 4. Switched off during section 3 (which reads the controller's ROM),
+// it holds sections 1 and 2.
+TEST_F(EmulatedXt, SwitchedOffOneSecondIntoSection5TheFileHoldsSections1To4) {
+    expectSectionsBefore(5, "part5+1",
+                         {"--bios", kSource + "/xt/roms/pcxtbios-3.1.bin", "--card", "rom", "--option-rom",
+                          kSource + "/xt/roms/standin-25920437.bin", "--card", "xtide", "--rom-at", "D000"},
+                         kSource + "/xt/machines/turbo-xt-d000.toml");
+}
+
+TEST_F(EmulatedXt, SwitchedOffDuringSection3TheFileHoldsSections1And2) {
+    expectSectionsBefore(3, "part3+0.1", {}, kSource + "/xt/machines/glabios-xtide.toml");
+}
 
 // GLaBIOS and the XTIDE Universal BIOS at C8000h: the report names the IDE
 // BIOS and stops in section 3.

@@ -7,7 +7,10 @@
 -- program and restores it when the program ends, which dates both ends to
 -- the instruction. After the batch file's end marker, or at the limit, it
 -- writes its files and ends MAME.
--- Environment: XT_OUT (folder for the files), XT_LIMIT (emulated seconds).
+-- Environment: XT_OUT (folder for the files), XT_LIMIT (emulated seconds),
+-- XT_STOP ("MARKER+SECONDS", e.g. "part5+1": the machine is switched off
+-- that long after the marker shows; DOS never closes the program's files,
+-- and the floppy keeps what was written to it).
 
 local out = os.getenv("XT_OUT") or "."
 local limit = tonumber(os.getenv("XT_LIMIT") or "300")
@@ -86,6 +89,8 @@ IVT_TAP = mem:install_write_tap(0x88, 0x93, "xt_ivt", function(offset, data, mas
 end)
 
 local finished, end_at = false, nil
+local stop_marker, stop_after = (os.getenv("XT_STOP") or ""):match("^([%w-]+)%+([%d.]+)$")
+local power_off_at = nil
 
 local function finish(reason)
   local rows = screen_cells()
@@ -134,9 +139,14 @@ emu.register_periodic(function()
       seen[k] = t
       order[#order + 1] = k
       if k == "batch-end" then end_at = t + 1.0 end   -- let DOS settle, then stop
+      if k == stop_marker then power_off_at = t + tonumber(stop_after) end
     end
   end
-  if (end_at and t >= end_at) or t > limit then
+  if power_off_at and t >= power_off_at then
+    finished = true
+    finish("power-off")
+    manager.machine:exit()
+  elseif (end_at and t >= end_at) or t > limit then
     finished = true
     finish(end_at and "done" or "time-limit")
     manager.machine:exit()
