@@ -46,8 +46,6 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 me=xt.sh
 fail() { echo "$me: $*" >&2; exit 2; }
 
-usage() { sed -n '2,4p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
-
 bios=$here/xt/roms/GLABIOS_0.2.6_8X.ROM
 disk= chs=306,4,17 out=xt-out
 cards=() roms=() ats=()
