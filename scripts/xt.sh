@@ -33,8 +33,8 @@
 # colour on a terminal), then the emulated time of the run and of each
 # section. DIR holds screen.txt, screen-colour.txt, HDCPROBE.TXT (read back
 # from the floppy), final.txt (the whole last screen), the cells, times.txt
-# and mame.log. Exit status: 0 the program ran to its end, 1 it did not
-# (one line says why), 2 a bad option or file, 3 a tool is missing.
+# and mame.log. Exit status: 0 the program ran to its end with exit code
+# 0, 1 it did not (one line says why), 2 a bad option or file, 3 a tool is missing.
 # Limits: XT_SECONDS emulated seconds (default 300), XT_WALL seconds of
 # wall time (default 600). XT_STOP=MARKER+SECONDS switches the XT off that
 # long after a screen text shows (markers part1 to part5, e.g. part5+1, as
@@ -192,7 +192,9 @@ fi
 export MTOOLS_SKIP_CHECK=1
 cp "$img" "$work/floppy.img"
 printf 'x' > "$work/KEYS.TXT"
-printf '@ECHO OFF\r\nECHO XTH-BEGIN\r\nHDCPROBE %s < KEYS.TXT\r\nECHO XTH-END\r\n' "$switches" > "$work/AUTOEXEC.BAT"
+# The program's exit code shows in the end marker.
+printf '@ECHO OFF\r\nECHO XTH-BEGIN\r\nHDCPROBE %s < KEYS.TXT\r\nIF ERRORLEVEL 1 GOTO FAILED\r\n%b' "$switches" \
+  'ECHO XTH-END\r\nGOTO DONE\r\n:FAILED\r\nECHO XTH-END ERRORLEVEL 1\r\n:DONE\r\n' > "$work/AUTOEXEC.BAT"
 mcopy -o -i "$work/floppy.img" "$work/KEYS.TXT" "$work/AUTOEXEC.BAT" ::
 
 limit=${XT_SECONDS:-300} wall=${XT_WALL:-600}
@@ -247,5 +249,9 @@ if [ "$(cat "$work/status.txt")" = time-limit ]; then
 fi
 if [ ! -f "$work/exit.txt" ]; then
   echo "$me: HDCPROBE did not run to its end on the XT; the last screen is in $out/final.txt" >&2
+  exit 1
+fi
+if grep -q '^XTH-END ERRORLEVEL 1' "$out/final.txt"; then
+  echo "$me: HDCPROBE ended with an exit code of 1 or more; its own line on the XT's screen says why" >&2
   exit 1
 fi
