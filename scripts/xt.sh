@@ -82,15 +82,13 @@ fi
 # --- the tools --------------------------------------------------------------
 mame=${XT_MAME:-$(command -v mame || true)}
 [ -n "$mame" ] || { [ -x /usr/games/mame ] && mame=/usr/games/mame; }
-missing=()
-[ -n "$mame" ] && [ -x "$mame" ] || missing+=(mame)
-command -v chdman >/dev/null || missing+=(mame-tools)
-command -v mcopy >/dev/null || missing+=(mtools)
-command -v python3 >/dev/null || missing+=(python3)
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "$me: not installed: ${missing[*]} (apt-get install mame mame-tools mtools python3)" >&2
-  exit 3
-fi
+missing=
+need() { echo "$me: $1 is not installed (apt-get install $2)" >&2; missing=1; }
+[ -n "$mame" ] && [ -x "$mame" ] || need mame "mame mame-tools mtools"
+command -v chdman >/dev/null || need "chdman (mame-tools)" "mame mame-tools mtools"
+command -v mcopy >/dev/null || need "mcopy (mtools)" "mame mame-tools mtools"
+command -v python3 >/dev/null || need python3 python3
+[ -z "$missing" ] || exit 3
 
 # --- what goes in -----------------------------------------------------------
 [ -f "$bios" ] || fail "$bios: no such file"
