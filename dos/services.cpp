@@ -503,6 +503,9 @@ void clearToEndOfLine() {
 
 bool keyWaiting() {
     placeCursor();
+    // A run may end at a key wait (Ctrl-C): DOS then closes the file, and
+    // the lines shown so far should be in it.
+    if (reportHeldLength != 0) flushReport();
     if (inputEnded) return true;
     union REGPACK r;
     clearRegisters(r);

@@ -950,6 +950,7 @@ EmulatorResult Emulation::run(const DosProgram& program, const std::string& tail
         reportFailed_ = true;
         reportErrno_ = errno;
     });
+    pc_.report.holdWrites(false);
     load(program, tail);
     auto& x = emu_->x86;
     x.R_EAX = 0;
@@ -970,6 +971,7 @@ EmulatorResult Emulation::run(const DosProgram& program, const std::string& tail
     // Failures after the run end it as they do the native one.
     Pc& pc = pc_;
     pc_.report.setFailureHandler([&pc](const std::string& message) { pc.fatal(message); });
+    pc_.report.holdWrites(true);
     return result_;
 }
 

@@ -71,6 +71,7 @@ void Pc::setDosSwitches(const std::vector<std::string>& switches) {
 void Pc::fatal(const std::string& message) {
     if (onFatal_) onFatal_(message);
     // The default, and what follows a handler that returned.
+    report.abandon();
     console.finish();
     Keyboard::restoreTerminal();
     std::fprintf(stderr, "hdcprobe: %s\n", message.c_str());

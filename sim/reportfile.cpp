@@ -12,13 +12,17 @@
 
 namespace sim {
 
-ReportFile::~ReportFile() {
+ReportFile::~ReportFile() { abandon(); }
+
+void ReportFile::abandon() {
     if (fd_ < 0) return;
     // A run that never closed the file: what it wrote still goes in, as DOS
     // closes a program's files when it ends.
     std::string reason;
     writeAll(fd_, held_.data(), held_.size(), reason);
+    held_.clear();
     ::close(fd_);
+    fd_ = -1;
 }
 
 std::string ReportFile::path() const {
@@ -53,11 +57,16 @@ void ReportFile::write(const char* bytes, size_t n) {
         memory_.append(bytes, n);
         return;
     }
-    if (held_.size() + n > reportBufferSize && !flush()) return;
+    if (held_.size() + n > reportBufferSize && !writeHeld()) return;
     held_.append(bytes, n);
+    if (!hold_) writeHeld();
 }
 
-bool ReportFile::flush() {
+void ReportFile::flush() {
+    if (fd_ >= 0) writeHeld();
+}
+
+bool ReportFile::writeHeld() {
     if (held_.empty()) return true;
     std::string reason;
     bool written = writeAll(fd_, held_.data(), held_.size(), reason);
@@ -68,7 +77,7 @@ bool ReportFile::flush() {
 
 void ReportFile::commit() {
     if (!isOpen()) return;
-    if (!inMemory_ && !flush()) return;
+    if (!inMemory_ && !writeHeld()) return;
     commits_.push_back(length_);
 }
 
@@ -77,7 +86,7 @@ void ReportFile::close() {
         open_ = false;
         return;
     }
-    if (fd_ < 0 || !flush()) return;
+    if (fd_ < 0 || !writeHeld()) return;
     int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) fail("close", std::strerror(errno));

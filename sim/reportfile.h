@@ -28,8 +28,16 @@ public:
 
     void create();
     void write(const char* bytes, size_t n);
+    // What is held goes to the system now: before a key wait, so that a
+    // run ended there (Ctrl-C) keeps every line it showed.
+    void flush();
     // Everything written so far goes to the system.
     void commit();
+    // Writes go straight to the system, not held (an emulated DOS program
+    // holds them itself, and DOS takes each write at once).
+    void holdWrites(bool hold) { hold_ = hold; }
+    // The run ends without a close: what is held is written if it can be.
+    void abandon();
     void close();
 
     bool created() const { return created_; }
@@ -42,7 +50,7 @@ public:
 
 private:
     void fail(const std::string& verb, const std::string& reason);
-    bool flush();
+    bool writeHeld();
 
     bool inMemory_ = false;
     bool open_ = false;
@@ -51,6 +59,7 @@ private:
     std::string directory_;
     std::string memory_;
     std::string held_;
+    bool hold_ = true;
     size_t length_ = 0;
     std::vector<size_t> commits_;
     std::function<void(const std::string&)> onFailure_;

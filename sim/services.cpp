@@ -44,7 +44,11 @@ void setTextColor(uint8_t color) { current().console.setTextColor(color); }
 
 void clearToEndOfLine() { current().console.clearToEndOfLine(); }
 
-bool keyWaiting() { return current().keyboard.keyWaiting(); }
+bool keyWaiting() {
+    // A run may end at a key wait (Ctrl-C): the lines it showed are in the file.
+    current().report.flush();
+    return current().keyboard.keyWaiting();
+}
 
 char takeKey() { return current().keyboard.takeKey(); }
 

@@ -1,6 +1,11 @@
 // The run driver and the report writer, in-process on the simulated PC.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
 #include "run/driver.h"
 #include "run/writer.h"
 #include "tests/support.h"
@@ -218,3 +223,48 @@ TEST(Driver, ScreenShowsExactlyTheReportAfterEveryOverwrite) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string fileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+}  // namespace
+
+// The report is held between commits, but a run may end at a pause
+// (Ctrl-C there ends the program): at every key wait the file on the disk
+// already ends with the last line shown.
+TEST(Driver, AtEveryPauseTheFileOnDiskEndsWithTheLastLineShown) {
+    std::string dir = testing_support::makeTempDir();
+    sim::Pc pc(testing_support::defaultMachine());
+    std::string out;
+    pc.clock.setFast(true);
+    pc.console.setOutputString(&out);
+    pc.report.setDirectory(dir);
+    int keys[2];
+    ASSERT_EQ(pipe(keys), 0);
+    pc.keyboard.useHostInput(keys[0]);
+    std::vector<std::pair<std::string, std::string>> pauses;  // the file's last line, the screen's
+    pc.keyboard.setWaitHandlers(
+        [&] {
+            auto file = crlfLines(fileText(dir + "/HDCPROBE.TXT"));
+            auto screen = pc.console.screen().transcript();
+            if (pc.report.created())
+                pauses.push_back({file.empty() ? "(empty)" : file.back(), screen[screen.size() - 2]});
+            ASSERT_EQ(write(keys[1], "x", 1), 1);
+        },
+        [] {});
+    pc.setDosSwitches({"/FILE"});
+    resetRunState();
+    sim::install(&pc);
+    EXPECT_EQ(probeMain(), 0);
+    sim::install(nullptr);
+    close(keys[0]);
+    close(keys[1]);
+    ASSERT_GE(pauses.size(), 2u);
+    for (const auto& p : pauses) EXPECT_EQ(p.first, p.second);
+}
