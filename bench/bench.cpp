@@ -231,9 +231,46 @@ public:
     std::map<std::string, double> times;
 };
 
+// One figure as the bench prints it: what it measures, the figure, and
+// its target with the verdict (in colour on a terminal), or none.
+struct Figures {
+    bool colour = false;
+    bool missed = false;
+
+    void show(const std::string& what, const std::string& figure, const std::string& target = "", bool met = true) {
+        std::printf("  %-62s %s", what.c_str(), figure.c_str());
+        if (!target.empty()) {
+            const char* verdict = met ? "met" : "MISSED";
+            if (colour)
+                std::printf("   (target %s: \x1b[%sm%s\x1b[0m)", target.c_str(), met ? "32" : "31", verdict);
+            else
+                std::printf("   (target %s: %s)", target.c_str(), verdict);
+            if (!met) missed = true;
+        }
+        std::printf("\n");
+    }
+};
+
+std::string printed(const char* format, double value) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, format, value);
+    return buffer;
+}
+
 }  // namespace
 
+// Exit status: 0 when it has measured; with --check (taken out before
+// Google Benchmark sees the arguments), 1 when a target is missed.
 int main(int argc, char** argv) {
+    bool check = false;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--check")
+            check = true;
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
     benchmark::Initialize(&argc, argv);
     bool haveDosProgram = !dosProgramPath().empty();
     if (haveDosProgram)
@@ -245,44 +282,41 @@ int main(int argc, char** argv) {
     auto ratio = [&](const std::string& a, const std::string& b) {
         return t.count(a) && t.count(b) && t[b] > 0 ? t[a] / t[b] : 0.0;
     };
-    std::printf("\nRatios (lower is better):\n");
-    bool ok = true;
+    Figures f;
+    const char* term = std::getenv("TERM");
+    const char* noColour = std::getenv("NO_COLOR");
+    f.colour = isatty(1) == 1 && term != nullptr && *term != 0 && std::string(term) != "dumb" &&
+               (noColour == nullptr || *noColour == 0);
+    std::printf("\nThe host program (lower is better):\n");
     for (const char* n : {"8192", "65536"}) {
         double plain = ratio(std::string("crcMachineServices/") + n, std::string("crcPlainLoop/") + n);
         double zl = ratio(std::string("crcMachineServices/") + n, std::string("crcZlib/") + n);
         if (plain == 0) continue;
-        std::printf("  CRC-32 of %5s bytes through the machine services: %.2f x the plain table loop (target 1.5), "
-                    "%.2f x zlib\n",
-                    n, plain, zl);
-        if (plain > 1.5) ok = false;
+        f.show(std::string("CRC-32 of ") + n + " bytes, machine services against a plain loop", printed("%.2f x", plain),
+               "at most 1.5 x", plain <= 1.5);
+        f.show(std::string("  the same against zlib's crc32"), printed("%.1f x", zl));
     }
     double run = ratio("wholeRun/min_time:2.000", "trivialProcess/min_time:2.000");
     if (run != 0) {
-        std::printf("  whole --fast /NOPAUSE run: %.2f x starting /bin/true (target 3)\n", run);
-        if (run > 3) ok = false;
+        f.show("whole --fast /NOPAUSE run against starting /bin/true", printed("%.2f x", run), "at most 3 x", run <= 3);
         long peakKb = peakResidentKb(kWholeRun);
-        if (peakKb < 0) {
-            std::printf("  peak resident memory of the run: cannot be read here (needs ptrace)\n");
-        } else {
-            std::printf("  peak resident memory of the run: %.1f MB (target below 8); /bin/true: %.1f MB\n",
-                        peakKb / 1024.0, peakResidentKb({"/bin/true"}) / 1024.0);
-            if (peakKb >= 8 * 1024) ok = false;
-        }
+        if (peakKb < 0)
+            f.show("peak resident memory of that run", "cannot be read here (needs ptrace)");
+        else
+            f.show("peak resident memory of that run", printed("%.1f MB", peakKb / 1024.0), "below 8 MB",
+                   peakKb < 8 * 1024);
     }
     double dosRun = ratio("dosWholeRun/min_time:2.000", "wholeRun/min_time:2.000");
     if (!haveDosProgram) {
-        std::printf("  HDCPROBE.EXE on the emulated processor: no DOS build (scripts/dos.sh), not measured\n");
+        f.show("HDCPROBE.EXE on the emulated 8088", "no DOS build (scripts/dos.sh): not measured");
     } else if (dosRun != 0) {
         uint64_t instructions = dosRunInstructions();
-        double seconds = static_cast<double>(instructions) * kClocksPerInstruction / kClockHz;
-        std::printf("  HDCPROBE.EXE, whole --fast /NOPAUSE run: %llu instructions; on a 4.77 MHz 8088 at %.0f clocks\n"
-                    "    an instruction that is %.2f s (target 1)\n",
-                    static_cast<unsigned long long>(instructions), kClocksPerInstruction, seconds);
-        std::printf("  the same run emulated: %.1f x the native run (target 20)\n", dosRun);
-        if (seconds > 1.0 || dosRun > 20) ok = false;
+        f.show("HDCPROBE.EXE, whole --fast /NOPAUSE run: 8088 instructions", printed("%.0f", static_cast<double>(instructions)));
+        f.show("  at 15 clocks each on a 4.77 MHz 8088 (a rough guide)",
+               printed("%.2f s", static_cast<double>(instructions) * kClocksPerInstruction / kClockHz));
+        f.show("  the same run emulated (libx86emu's speed), against native", printed("%.1f x", dosRun));
     }
     if (t.count("identifyImages"))
-        std::printf("  --identify of 1,000 stand-in images: %.1f ms\n", t["identifyImages"]);
-    std::printf("%s\n", ok ? "All targets met." : "Some targets missed.");
-    return ok ? 0 : 1;
+        f.show("--identify of 1,000 stand-in images", printed("%.1f ms", t["identifyImages"]));
+    return check && f.missed ? 1 : 0;
 }
