@@ -204,6 +204,23 @@ TEST(Emulator, ConsoleFromTheTextBuffer) {
     EXPECT_EQ(r.out, "AB\nC\rE");
 }
 
+TEST(Emulator, ATextBufferRowFilledToItsEndWrapsOnce) {
+    // 80 cells of "A" (REP STOSW) fill row 1: the console goes to row 2
+    // itself, so the program's move there changes nothing; "B" follows.
+    EmulatedRun r;
+    auto result = r.run({0xB8, 0x00, 0xB8, 0x8E, 0xC0, 0x31, 0xFF, 0xB9, 0x50, 0x00,  // ES:DI = B800:0000, 80
+                         0xB8, 0x41, 0x07, 0xF3, 0xAB,                                // the row of "A"
+                         0xB4, 0x02, 0xB7, 0x00, 0xBA, 0x00, 0x01, 0xCD, 0x10,        // cursor 1, 0
+                         0xB8, 0x42, 0x07, 0xAB,                                      // "B" at 1, 0
+                         0xB0, 0x00, 0xB4, 0x4C, 0xCD, 0x21});
+    ASSERT_EQ(result.stopReason, "");
+    const sim::Screen& s = r.pc.console.screen();
+    EXPECT_EQ(s.rowText(0), std::string(80, 'A'));
+    EXPECT_EQ(s.rowText(1), "B");
+    EXPECT_EQ(s.rowText(2), "");
+    EXPECT_EQ(s.cursorRow(), 1);
+}
+
 TEST(Emulator, ReportFileAndStandardErrorThroughDos) {
     EmulatedRun r;
     // Create HDCPROBE.TXT, write "hi" to it and "oops" to handle 2, close.
