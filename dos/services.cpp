@@ -98,18 +98,22 @@ extern "C" void putCells(uint16_t segment, uint16_t offset, const char* text, ui
     parm[es][di][si][cx][ah] modify[al cx si di];
 
 // The same, each cell written at the start of a horizontal retrace (status
-// port 3DAh bit 0 rising), with interrupts off for that one write.
+// port 3DAh bit 0 rising), with interrupts off for that one write. A
+// retrace comes every 64 microseconds, a few looks; after 255 without one
+// (no CGA there after all) the cell is written anyway, so nothing hangs.
 extern "C" void putCellsInRetrace(uint16_t segment, uint16_t offset, const char* text, uint16_t count,
                                   uint8_t cellAttribute);
 #pragma aux putCellsInRetrace = \
     "mov dx, 3DAh" \
     "next: lodsb" "mov bl, al" \
-    "shown: in al, dx" "test al, 1" "jnz shown" \
-    "cli" \
-    "hidden: in al, dx" "test al, 1" "jz hidden" \
-    "mov al, bl" "stosw" "sti" \
+    "mov bh, 0FFh" \
+    "shown: in al, dx" "test al, 1" "jz gone" "dec bh" "jnz shown" \
+    "gone: cli" \
+    "mov bh, 0FFh" \
+    "hidden: in al, dx" "test al, 1" "jnz start" "dec bh" "jnz hidden" \
+    "start: mov al, bl" "stosw" "sti" \
     "loop next" \
-    parm[es][di][si][cx][ah] modify[al bl cx dx si di];
+    parm[es][di][si][cx][ah] modify[al bx cx dx si di];
 
 void prepareConsole() {
     if (consoleReady) return;
