@@ -1,7 +1,8 @@
 // The report file HDCPROBE.TXT, in the current directory or in memory.
 // Writes are held as the DOS program holds them (up to reportBufferSize
 // bytes) and go to the system at each commit and at the close, so that a
-// failure shows at the same line in both runs; what was written before a
+// failure shows at the same line in both runs, and before every key wait
+// and delay, where Ctrl-C may end the run; what was written before a
 // failure is in the file.
 #pragma once
 
@@ -28,8 +29,8 @@ public:
 
     void create();
     void write(const char* bytes, size_t n);
-    // What is held goes to the system now: before a key wait, so that a
-    // run ended there (Ctrl-C) keeps every line it showed.
+    // What is held goes to the system now: before a key wait or a delay, so
+    // that a run ended there (Ctrl-C) keeps every line it showed.
     void flush();
     // Everything written so far goes to the system.
     void commit();

@@ -45,14 +45,20 @@ void setTextColor(uint8_t color) { current().console.setTextColor(color); }
 void clearToEndOfLine() { current().console.clearToEndOfLine(); }
 
 bool keyWaiting() {
-    // A run may end at a key wait (Ctrl-C): the lines it showed are in the file.
+    // A run may end at a key wait (Ctrl-C): the lines it showed are in the
+    // file, as in the DOS build.
     current().report.flush();
     return current().keyboard.keyWaiting();
 }
 
 char takeKey() { return current().keyboard.takeKey(); }
 
-void delayMs(uint16_t milliseconds) { current().clock.delayMs(milliseconds); }
+void delayMs(uint16_t milliseconds) {
+    // Ctrl-C ends the host program at once, in a wait as anywhere: the
+    // lines shown before the wait are in the file.
+    current().report.flush();
+    current().clock.delayMs(milliseconds);
+}
 
 void getLocalDate(uint16_t& year, uint8_t& month, uint8_t& day) {
     sim::DateTime now = current().clock.now();
