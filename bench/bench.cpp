@@ -224,6 +224,7 @@ BENCHMARK(identifyImages)->Unit(benchmark::kMillisecond);
 // Keeps every result's time per iteration, by name.
 class Collector : public benchmark::ConsoleReporter {
 public:
+    explicit Collector(bool colour) : ConsoleReporter(colour ? OO_Defaults : OO_Tabular) {}
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const auto& r : runs) times[r.benchmark_name()] = r.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
@@ -275,18 +276,19 @@ int main(int argc, char** argv) {
     bool haveDosProgram = !dosProgramPath().empty();
     if (haveDosProgram)
         benchmark::RegisterBenchmark("dosWholeRun", dosWholeRun)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-    Collector collector;
+    // Colours only on a terminal that shows them, as every script's.
+    Figures f;
+    const char* term = std::getenv("TERM");
+    const char* noColour = std::getenv("NO_COLOR");
+    f.colour = isatty(1) == 1 && term != nullptr && *term != 0 && std::string(term) != "dumb" &&
+               (noColour == nullptr || *noColour == 0);
+    Collector collector(f.colour);
     benchmark::RunSpecifiedBenchmarks(&collector);
     auto& t = collector.times;
     // 0 when either was not run (a --benchmark_filter left it out).
     auto ratio = [&](const std::string& a, const std::string& b) {
         return t.count(a) && t.count(b) && t[b] > 0 ? t[a] / t[b] : 0.0;
     };
-    Figures f;
-    const char* term = std::getenv("TERM");
-    const char* noColour = std::getenv("NO_COLOR");
-    f.colour = isatty(1) == 1 && term != nullptr && *term != 0 && std::string(term) != "dumb" &&
-               (noColour == nullptr || *noColour == 0);
     std::printf("\nThe host program (lower is better):\n");
     for (const char* n : {"8192", "65536"}) {
         double plain = ratio(std::string("crcMachineServices/") + n, std::string("crcPlainLoop/") + n);

@@ -29,11 +29,8 @@ quietly sh scripts/dos.sh || dos_status=$?
 [ "$dos_status" = 0 ] || [ "$dos_status" = 3 ] || exit "$dos_status"
 build build-bench bench "the benchmarks" -G Ninja -DCMAKE_BUILD_TYPE=Release -DHDCPROBE_BENCH=ON -DHDCPROBE_TESTS=OFF \
   -- -j "$jobs" --target hdcprobe_bench
-# Google Benchmark's own colours only on a terminal, as the figures'.
-plain=
-[ -t 1 ] || plain=--benchmark_color=false
 status=0
-build-bench/hdcprobe_bench --check $plain "$@" || status=$?
+build-bench/hdcprobe_bench --check "$@" || status=$?
 [ "$status" -le 1 ] || exit "$status"
 missed=$status
 
