@@ -10,9 +10,13 @@
 #include <cstdlib>
 #include <algorithm>
 #include <functional>
+#include <random>
 #include <stdexcept>
 
 #include "emulator/dosprogram.h"
+#include "measure/checksum.h"
+#include "measure/crc32.h"
+#include "run/format.h"
 #include "emulator/emulator.h"
 #include "profiles/machines.h"
 #include "run/driver.h"
@@ -263,6 +267,38 @@ TEST_F(DosBuild, AReportFileThatCannotBeWrittenEndsBothRunsAlike) {
         EXPECT_EQ(o.cursorColumn, 0);
         EXPECT_EQ(o.terminal.substr(o.terminal.rfind('\n') + 1), "Press a key to continue \r" + std::string(24, ' ') + "\r");
     });
+}
+
+// SUMCHECK.EXE, built beside the program: the 8088 loops for the CRC-32
+// and the sum against the host's portable loops, at lengths around their
+// rounds and runs and past 64 KB, over random bytes at C8000h.
+TEST_F(DosBuild, The8088LoopsGiveThePortableLoopsCrcAndSum) {
+    std::string path = path_.substr(0, path_.rfind('/') + 1) + "SUMCHECK.EXE";
+    std::string error;
+    auto program = sim::loadDosProgram(path, error);
+    if (!program) GTEST_SKIP() << error;
+    sim::MachineConfig config = testing_support::defaultMachine();
+    config.optionRom.resize(sim::kOptionRomLimit - sim::kOptionRomBase);
+    std::mt19937 random(20);
+    for (uint8_t& b : config.optionRom) b = static_cast<uint8_t>(random());
+    sim::Pc pc(config);
+    std::string terminal, standardError;
+    pc.console.setOutputString(&terminal);
+    sim::EmulatorOptions options;
+    options.standardError = &standardError;
+    auto result = sim::runDosProgram(pc, *program, "", options);
+    ASSERT_EQ(result.stopReason, "");
+    std::vector<std::string> lines = pc.console.screen().transcript();
+    while (!lines.empty() && lines.back().empty()) lines.pop_back();
+    ASSERT_EQ(lines.size(), 24u) << terminal;
+    sim::install(&pc);
+    for (const std::string& line : lines) {
+        int32_t n = std::stol(line.substr(0, line.find(' ')));
+        Text crc = longToHex(static_cast<uint32_t>(getCrc32longInt(0xC800, n)), 8), sum = getCs32BitString(0xC800, n);
+        EXPECT_EQ(line, std::to_string(n) + " " + std::string(crc.chars, crc.length) + " " +
+                            std::string(sum.chars, sum.length));
+    }
+    sim::install(nullptr);
 }
 
 // Before each section the report so far is on the disk: committed with
