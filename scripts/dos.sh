@@ -111,8 +111,14 @@ END
 export MTOOLS_SKIP_CHECK=1 MTOOLS_NO_VFAT=1
 img=$floppy/HDCPROBE.IMG
 quietly mformat -C -i "$img" -f 360 -B xt/freedos/BOOT.BIN -v HDCPROBE -N 48444350 ::
-quietly mcopy -m -i "$img" xt/freedos/KERNEL.SYS xt/freedos/COMMAND.COM "$floppy/CONFIG.SYS" \
+# The clusters next to the FAT and the root directory are left free for
+# HDCPROBE.TXT: DOS gives a new file the lowest free clusters, and every
+# commit of the report writes the file, the FAT and the directory, so the
+# head then moves a cylinder or two, not the width of the programs.
+head -c 16384 /dev/zero >"$floppy/HOLE"
+quietly mcopy -m -i "$img" "$floppy/HOLE" xt/freedos/KERNEL.SYS xt/freedos/COMMAND.COM "$floppy/CONFIG.SYS" \
   "$floppy/AUTOEXEC.BAT" build-dos/HDCPROBE.EXE "$floppy/README.TXT" ::
+quietly mdel -i "$img" ::HOLE
 mv "$img" build-dos/HDCPROBE.IMG
 rm -rf "$floppy"
 say "HDCPROBE.IMG: 360 KB FreeDOS boot floppy with HDCPROBE.EXE, in build-dos/"
