@@ -39,17 +39,6 @@ std::optional<std::vector<uint8_t>> readImageFile(const std::string& option, con
 
 namespace {
 
-bool hd1Given(const std::vector<std::string>& dosSwitches) {
-    std::string tail;
-    for (const auto& s : dosSwitches) tail += s + " ";
-    for (std::string word : sim::splitCommandTail(tail)) {
-        for (char& c : word)
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        if (word == "/HD1") return true;
-    }
-    return false;
-}
-
 // Standard output for the host's own texts (help, version, machine list,
 // identification), unbuffered so that they interleave with standard error
 // as they are written. The first failed write is kept and reported once,
@@ -164,7 +153,7 @@ std::optional<sim::MachineConfig> machineFor(const HostOptions& options, std::st
     }
     if (options.clock) config->clock = options.clock;
 
-    sim::DriveConfig& drive = config->disk.drives[hd1Given(options.dosSwitches) ? 1 : 0];
+    sim::DriveConfig& drive = config->disk.drives[probeSwitchGiven(options.dosSwitches, "/HD1") ? 1 : 0];
     if (options.noDrive && (options.diskImage || options.geometry)) {
         error = "--drive none: leaves no drive for --disk-image or --geometry";
         return std::nullopt;

@@ -91,12 +91,8 @@ size_t editDistance(const std::string& a, const std::string& b) {
     return d[a.size()][b.size()];
 }
 
-// The probe's own switches, and what the words of its command line do.
-bool isProbeSwitch(const std::string& upper) {
-    for (const char* s : {"/FILE", "/NOPAUSE", "/NOMBCHECK", "/NOINTCHECK", "/HD1"})
-        if (upper == s) return true;
-    return false;
-}
+// The probe's own switches.
+const std::vector<std::string> kProbeSwitches = {"/FILE", "/NOPAUSE", "/NOMBCHECK", "/NOINTCHECK", "/HD1"};
 
 std::string upper(std::string s) {
     for (char& c : s)
@@ -104,12 +100,18 @@ std::string upper(std::string s) {
     return s;
 }
 
+// The words of the probe's command line, split as it splits its command
+// tail.
+std::vector<std::string> commandWords(const std::vector<std::string>& dosSwitches) {
+    std::string tail;
+    for (const auto& s : dosSwitches) tail += s + " ";
+    return sim::splitCommandTail(tail);
+}
+
 // Warnings for the words of the probe's command line that it will ignore:
 // a misspelt switch does nothing on a real PC either, without a word.
 void warnAboutDosSwitches(HostOptions& options) {
-    std::string tail;
-    for (const auto& s : options.dosSwitches) tail += s + " ";
-    const auto words = sim::splitCommandTail(tail);
+    const auto words = commandWords(options.dosSwitches);
     // Five or more are refused by the probe itself, and help ignores the rest.
     if (words.empty() || words.size() > 4) return;
     const std::string first = upper(words[0]);
@@ -117,14 +119,15 @@ void warnAboutDosSwitches(HostOptions& options) {
     for (const std::string& word : words) {
         const std::string u = upper(word);
         // A word beginning with "--" has had its warning, or was meant.
-        if (isProbeSwitch(u) || u.rfind("--", 0) == 0) continue;
+        if (std::find(kProbeSwitches.begin(), kProbeSwitches.end(), u) != kProbeSwitches.end() || u.rfind("--", 0) == 0)
+            continue;
         std::string hint;
         if (u.find('/', 1) != std::string::npos) {
             std::string spaced;
             for (size_t i = 0; i < word.size(); ++i) spaced += (i > 0 && word[i] == '/' ? " /" : std::string(1, word[i]));
             hint = "; switches are separated by blanks: " + spaced;
         } else {
-            std::string near = nearestName(u, {"/FILE", "/NOPAUSE", "/NOMBCHECK", "/NOINTCHECK", "/HD1"});
+            std::string near = nearestName(u, kProbeSwitches);
             if (!near.empty()) hint = "; did you mean " + near + "?";
         }
         options.warnings.push_back("'" + word + "': not a switch of the probe, which ignores it" +
@@ -133,6 +136,12 @@ void warnAboutDosSwitches(HostOptions& options) {
 }
 
 }  // namespace
+
+bool probeSwitchGiven(const std::vector<std::string>& dosSwitches, const std::string& upperSwitch) {
+    for (const std::string& word : commandWords(dosSwitches))
+        if (upper(word) == upperSwitch) return true;
+    return false;
+}
 
 std::string nearestName(const std::string& word, const std::vector<std::string>& names) {
     std::string best;

@@ -69,6 +69,10 @@ std::optional<Geometry> parseGeometry(const std::string& text);
 
 std::string usageText();
 
+// Whether the probe sees this switch (in upper case: "/HD1") among the DOS
+// switches, in any letter case, as it reads its command line.
+bool probeSwitchGiven(const std::vector<std::string>& dosSwitches, const std::string& upperSwitch);
+
 // The name among names that word is most likely a slip for (letter case
 // aside), or "" when none is close.
 std::string nearestName(const std::string& word, const std::vector<std::string>& names);

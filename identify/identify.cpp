@@ -25,6 +25,7 @@
 #include "run/driver.h"
 #include "run/format.h"
 #include "sim/cp437.h"
+#include "sim/images.h"
 #include "sim/memory.h"
 #include "sim/pc.h"
 
@@ -291,9 +292,7 @@ void bios(Found& f, const uint8_t* bytes, size_t n) {
             how = "Identified as";
             by = "banner signature";
         }
-        // A reset vector that jumps (far, near or short) 16 bytes from the end.
-        const uint8_t reset = n >= 16 ? bytes[n - 16] : 0;
-        f.looksLikeBios = id.found || reset == 0xEA || reset == 0xE9 || reset == 0xEB;
+        f.looksLikeBios = id.found || sim::jumpsAtResetVector(bytes, n);
         if (!id.found) {
             add(f, "BIOS identified as", "[UNABLE TO IDENTIFY]");
             return;

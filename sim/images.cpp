@@ -34,11 +34,15 @@ std::optional<std::vector<uint8_t>> readImageFile(const std::string& path, size_
     return bytes;
 }
 
+bool jumpsAtResetVector(const uint8_t* bytes, size_t n) {
+    const uint8_t reset = n >= 16 ? bytes[n - 16] : 0;
+    return reset == 0xEA || reset == 0xE9 || reset == 0xEB;
+}
+
 RomShape romShape(const std::vector<uint8_t>& bytes) {
     const size_t n = bytes.size();
     const bool signature = n >= 3 && bytes[0] == 0x55 && bytes[1] == 0xAA;
-    const uint8_t reset = n >= 16 ? bytes[n - 16] : 0;
-    const bool jump = reset == 0xEA || reset == 0xE9 || reset == 0xEB;
+    const bool jump = jumpsAtResetVector(bytes.data(), n);
     if (signature && !jump) return RomShape::optionRom;
     if (jump && !signature) return RomShape::bios;
     return RomShape::neither;

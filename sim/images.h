@@ -13,9 +13,13 @@ namespace sim {
 // empty", "too large: ...").
 std::optional<std::vector<uint8_t>> readImageFile(const std::string& path, size_t maxSize, std::string& reason);
 
+// The image ends as a BIOS does: a jump (far, near or short) at its reset
+// vector, 16 bytes from its end.
+bool jumpsAtResetVector(const uint8_t* bytes, size_t n);
+
 // What an image looks like at a glance, for telling a ROM given in the
-// wrong place: an option ROM begins with 55h AAh, a motherboard BIOS has a
-// jump (far, near or short) at its reset vector, 16 bytes from its end.
+// wrong place: an option ROM begins with 55h AAh, a motherboard BIOS jumps
+// at its reset vector.
 enum class RomShape { optionRom, bios, neither };
 RomShape romShape(const std::vector<uint8_t>& bytes);
 
