@@ -18,6 +18,7 @@
 namespace {
 
 using testing_support::ProbeRun;
+using testing_support::readFile;
 
 std::string dosBuild() {
     const char* dir = std::getenv("HDCPROBE_DOS_BUILD");
@@ -27,13 +28,6 @@ std::string dosBuild() {
 bool exists(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0;
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 void writeText(const std::string& path, const std::string& text) {

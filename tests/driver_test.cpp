@@ -13,6 +13,7 @@
 using testing_support::crlfLines;
 using testing_support::findLine;
 using testing_support::ProbeRun;
+using testing_support::readFile;
 
 namespace {
 
@@ -224,17 +225,6 @@ TEST(Driver, ScreenShowsExactlyTheReportAfterEveryOverwrite) {
 
 }  // namespace
 
-namespace {
-
-std::string fileText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-}  // namespace
-
 // The report is held between commits, but a run may end at a pause
 // (Ctrl-C there ends the program): at every key wait the file on the disk
 // already ends with the last line shown.
@@ -251,7 +241,7 @@ TEST(Driver, AtEveryPauseTheFileOnDiskEndsWithTheLastLineShown) {
     std::vector<std::pair<std::string, std::string>> pauses;  // the file's last line, the screen's
     pc.keyboard.setWaitHandlers(
         [&] {
-            auto file = crlfLines(fileText(dir + "/HDCPROBE.TXT"));
+            auto file = crlfLines(readFile(dir + "/HDCPROBE.TXT"));
             auto screen = pc.console.screen().transcript();
             if (pc.report.created())
                 pauses.push_back({file.empty() ? "(empty)" : file.back(), screen[screen.size() - 2]});

@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "fuzz/targets.h"
+#include "tests/support.h"
+
+using testing_support::readFile;
 
 namespace {
 
@@ -24,20 +27,13 @@ std::vector<std::string> inputs(const std::string& dir) {
     return files;
 }
 
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 TEST(FuzzRegression, KeptInputsRunCleanly) {
     for (const char* target : {"profile", "probe", "identify"}) {
         auto files = inputs(std::string(HDCPROBE_SOURCE_DIR) + "/fuzz/corpus/" + target);
         EXPECT_FALSE(files.empty()) << target;
         for (const auto& f : files) {
             SCOPED_TRACE(f);
-            std::string bytes = slurp(f);
+            std::string bytes = readFile(f);
             auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
             if (std::string(target) == "profile")
                 fuzz::profileTarget(data, bytes.size());
@@ -58,7 +54,7 @@ TEST(FuzzRegression, KeptProbeInputsGiveTheNativeReportFromTheDosBuild) {
     if (!program) GTEST_SKIP() << "no DOS build: " << error << " (scripts/dos.sh builds it)";
     for (const auto& f : inputs(std::string(HDCPROBE_SOURCE_DIR) + "/fuzz/corpus/probe")) {
         SCOPED_TRACE(f);
-        std::string bytes = slurp(f);
+        std::string bytes = readFile(f);
         fuzz::dosProbeTarget(*program, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     }
 }

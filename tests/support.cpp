@@ -111,19 +111,26 @@ ProgramResult runProgram(const std::vector<std::string>& args, const std::string
     waitpid(pid, &wstatus, 0);
     ProgramResult r;
     r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-    auto slurp = [](const std::string& p) {
-        std::ifstream f(p, std::ios::binary);
-        std::ostringstream s;
-        s << f.rdbuf();
-        return s.str();
-    };
-    r.out = slurp(outPath);
-    r.err = slurp(errPath);
+    r.out = readFile(outPath);
+    r.err = readFile(errPath);
     // Only a regular file is read back: a test may put a device there.
     struct stat st {};
     r.reportFileExists = lstat((dir + "/HDCPROBE.TXT").c_str(), &st) == 0;
-    if (r.reportFileExists && S_ISREG(st.st_mode)) r.reportFile = slurp(dir + "/HDCPROBE.TXT");
+    if (r.reportFileExists && S_ISREG(st.st_mode)) r.reportFile = readFile(dir + "/HDCPROBE.TXT");
     return r;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string shellQuote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
 }
 
 }  // namespace testing_support

@@ -67,4 +67,10 @@ std::string makeTempDir();
 // Writes bytes to a file.
 void writeFile(const std::string& path, const std::vector<uint8_t>& bytes);
 
+// A file's whole contents ("" when it cannot be read).
+std::string readFile(const std::string& path);
+
+// s as one word for sh -c, in single quotes.
+std::string shellQuote(const std::string& s);
+
 }  // namespace testing_support

@@ -17,18 +17,10 @@
 
 #include "tests/support.h"
 
-namespace {
+using testing_support::readFile;
+using testing_support::shellQuote;
 
-std::string shellQuote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) {
-        if (c == '\'')
-            q += "'\\''";
-        else
-            q += c;
-    }
-    return q + "'";
-}
+namespace {
 
 std::string capture(const std::string& command) {
     std::string out;
@@ -106,13 +98,6 @@ std::string dosProgram() {
     std::string exe = env && *env ? env : HDCPROBE_DOS_EXE;
     struct stat st {};
     return stat(exe.c_str(), &st) == 0 ? program() + " --dos-program " + shellQuote(exe) : "";
-}
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 class Terminal : public ::testing::Test {
@@ -249,8 +234,8 @@ TEST_F(Terminal, APlainTerminalGetsNoControlSequences) {
             pane.tmux("pipe-pane -o -t t " + shellQuote("cat > " + shellQuote(pane.dir() + "/raw")));
             std::ofstream(pane.dir() + "/go");
             ASSERT_TRUE(pane.waitFor("Part 5 of 5")) << pane.text();
-            ASSERT_TRUE(waitUntil([&] { return slurp(pane.dir() + "/raw").find("(via function 02h)") != std::string::npos; }));
-            std::string raw = slurp(pane.dir() + "/raw");
+            ASSERT_TRUE(waitUntil([&] { return readFile(pane.dir() + "/raw").find("(via function 02h)") != std::string::npos; }));
+            std::string raw = readFile(pane.dir() + "/raw");
             EXPECT_EQ(raw.find('\x1b'), std::string::npos) << raw;
             EXPECT_NE(raw.find("Calculating ... \r"), std::string::npos) << "the progress texts are written over";
             expectNoResidue(pane.history());
@@ -278,14 +263,14 @@ TEST_F(Terminal, WithOutputInAFileOnlyThePromptsShowOnTheTerminal) {
         SCOPED_TRACE(after);
         ASSERT_TRUE(pane.waitFor("Press a key to continue")) << pane.text();
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        EXPECT_EQ(slurp(file).find(after), std::string::npos) << "the run went on without a key";
+        EXPECT_EQ(readFile(file).find(after), std::string::npos) << "the run went on without a key";
         pane.send("Space");
-        ASSERT_TRUE(waitUntil([&] { return slurp(file).find(after) != std::string::npos; })) << slurp(file);
+        ASSERT_TRUE(waitUntil([&] { return readFile(file).find(after) != std::string::npos; })) << readFile(file);
     }
     ASSERT_TRUE(pane.waitDead()) << pane.text();
     EXPECT_TRUE(waitUntil([&] { return pane.text().find("Press a key") == std::string::npos; }))
         << "each prompt is erased after its key:\n" << pane.text();
-    std::string report = slurp(file);
+    std::string report = readFile(file);
     EXPECT_NE(report.find("| Part 5 of 5 - INT 13h"), std::string::npos) << report;
     EXPECT_EQ(report.find("Press a key"), std::string::npos) << report;
     EXPECT_EQ(report.find_first_of("\r\x1b"), std::string::npos) << report;
@@ -326,10 +311,10 @@ TEST_F(Terminal, StopAndContinueAtAPauseKeepTheTerminalRight) {
     ASSERT_TRUE(pane.waitFor("Part 5 of 5")) << pane.text();
     pane.send("'stty -g > after; exit' Enter");
     ASSERT_TRUE(pane.waitDead()) << pane.text();
-    std::string before = slurp(pane.dir() + "/before");
+    std::string before = readFile(pane.dir() + "/before");
     EXPECT_FALSE(before.empty());
-    EXPECT_EQ(slurp(pane.dir() + "/stopped"), before) << "the user's settings while stopped";
-    EXPECT_EQ(slurp(pane.dir() + "/after"), before);
+    EXPECT_EQ(readFile(pane.dir() + "/stopped"), before) << "the user's settings while stopped";
+    EXPECT_EQ(readFile(pane.dir() + "/after"), before);
 }
 
 TEST_F(Terminal, FileNoticeWaitsForAKeyEvenWithNoPause) {
@@ -382,11 +367,11 @@ TEST_F(Terminal, CtrlCAtAKeyWaitEndsTheProgramAndRestoresTheTerminal) {
     ASSERT_TRUE(pane.waitFor("Press a key to continue")) << pane.text();
     pane.send("C-c");
     ASSERT_TRUE(pane.waitDead()) << pane.text();
-    std::string before = slurp(pane.dir() + "/before");
-    std::string after = slurp(pane.dir() + "/after");
+    std::string before = readFile(pane.dir() + "/before");
+    std::string after = readFile(pane.dir() + "/after");
     EXPECT_FALSE(before.empty());
     EXPECT_EQ(before, after) << "terminal settings after Ctrl-C differ from those before the run";
-    EXPECT_EQ(slurp(pane.dir() + "/after-normal"), "") << "the program should have ended at Ctrl-C";
+    EXPECT_EQ(readFile(pane.dir() + "/after-normal"), "") << "the program should have ended at Ctrl-C";
 }
 
 TEST_F(Terminal, OutputFailuresEndTheRunAndLeaveTheTerminalAsItWas) {
@@ -408,11 +393,11 @@ TEST_F(Terminal, OutputFailuresEndTheRunAndLeaveTheTerminalAsItWas) {
             pane.send("x");
         }
         ASSERT_TRUE(pane.waitDead()) << pane.text();
-        EXPECT_EQ(slurp(pane.dir() + "/status"), "1\n");
-        EXPECT_EQ(slurp(pane.dir() + "/err"), c.error);
-        std::string before = slurp(pane.dir() + "/before");
+        EXPECT_EQ(readFile(pane.dir() + "/status"), "1\n");
+        EXPECT_EQ(readFile(pane.dir() + "/err"), c.error);
+        std::string before = readFile(pane.dir() + "/before");
         EXPECT_FALSE(before.empty());
-        EXPECT_EQ(slurp(pane.dir() + "/after"), before);
+        EXPECT_EQ(readFile(pane.dir() + "/after"), before);
     }
 }
 

@@ -25,28 +25,13 @@ namespace {
 
 const std::string kSource = HDCPROBE_SOURCE_DIR;
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testing_support::readFile;
+using testing_support::shellQuote;
 
-std::string shellQuoted(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-std::vector<std::string> splitLines(const std::string& text, const std::string& end = "\n") {
+std::vector<std::string> splitLines(const std::string& text) {
     std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t at = text.find(end, start);
-        if (at == std::string::npos) at = text.size();
-        lines.push_back(text.substr(start, at - start));
-        start = at + end.size();
-    }
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
 }
 
@@ -115,7 +100,7 @@ std::vector<Line> readColoured(const std::string& text) {
 // The report file without its date line.
 std::vector<std::string> reportLines(const std::string& file) {
     std::vector<std::string> lines;
-    for (const std::string& l : splitLines(file, "\r\n"))
+    for (const std::string& l : testing_support::crlfLines(file))
         if (l.rfind("*  Executed: ", 0) != 0) lines.push_back(l);
     return lines;
 }
@@ -138,7 +123,7 @@ protected:
         if (HasFailure())
             std::fprintf(stderr, "scripts/xt.sh's files kept in %s\n", dir_.c_str());
         else
-            std::system(("rm -rf " + shellQuoted(dir_)).c_str());
+            std::system(("rm -rf " + shellQuote(dir_)).c_str());
     }
 
     // Runs scripts/xt.sh with these arguments; skips the test when a tool
@@ -147,9 +132,9 @@ protected:
                const std::string& environment = "") {
         dir_ = testing_support::makeTempDir();
         run.out = dir_ + "/xt";
-        std::string command = "cd " + shellQuoted(dir_) + " && XT_WALL=240 " + environment + " " +
-                              shellQuoted(kSource + "/scripts/xt.sh") + " --out xt";
-        for (const std::string& a : args) command += " " + shellQuoted(a);
+        std::string command = "cd " + shellQuote(dir_) + " && XT_WALL=240 " + environment + " " +
+                              shellQuote(kSource + "/scripts/xt.sh") + " --out xt";
+        for (const std::string& a : args) command += " " + shellQuote(a);
         command += " > printed.txt 2> errors.txt";
         auto start = std::chrono::steady_clock::now();
         int status = std::system(command.c_str());
@@ -348,7 +333,7 @@ TEST(XtScript, WhatStopsARunSaysSoInOneLine) {
     std::ofstream(dir + "/mame") << "#!/bin/sh\n"
                                     "for a; do [ \"$prev\" = -rompath ] && rm -f \"$a/ibm5160/62x0890.u18\"; prev=$a; done\n"
                                     "exec \"${REAL_MAME:-mame}\" \"$@\"\n";
-    std::system(("chmod +x " + shellQuoted(dir + "/mame")).c_str());
+    std::system(("chmod +x " + shellQuote(dir + "/mame")).c_str());
     std::string real = std::system("command -v mame >/dev/null 2>&1") == 0 ? "mame" : "/usr/games/mame";
     struct Case {
         std::string environment, args;
@@ -358,15 +343,15 @@ TEST(XtScript, WhatStopsARunSaysSoInOneLine) {
         {"", "--card scsi", 2, "xt.sh: --card is xtide, ibm-hdc or rom, not 'scsi'"},
         {"", "--chs 306,4", 2, "xt.sh: --chs is C,H,S in decimal, not '306,4'"},
         {"", "--card rom", 2, "xt.sh: --card rom needs --option-rom"},
-        {"REAL_MAME=" + real + " XT_MAME=" + shellQuoted(dir + "/mame"), "", 1,
+        {"REAL_MAME=" + real + " XT_MAME=" + shellQuote(dir + "/mame"), "", 1,
          "xt.sh: MAME refused a ROM: 62x0890.u18 NOT FOUND"},
         {"XT_SECONDS=20", "", 1, "xt.sh: the emulated XT ran past its limit of 20 s"},
         {"XT_WALL=2", "", 1, "xt.sh: MAME ran past 2 s of wall time"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.environment + " " + c.args);
-        std::string command = "cd " + shellQuoted(dir) + " && " + c.environment + " " +
-                              shellQuoted(kSource + "/scripts/xt.sh") + " --out xt " + c.args +
+        std::string command = "cd " + shellQuote(dir) + " && " + c.environment + " " +
+                              shellQuote(kSource + "/scripts/xt.sh") + " --out xt " + c.args +
                               " > printed.txt 2> errors.txt";
         int status = std::system(command.c_str());
         std::string errors = readFile(dir + "/errors.txt");
@@ -379,7 +364,7 @@ TEST(XtScript, WhatStopsARunSaysSoInOneLine) {
         EXPECT_EQ(errors.rfind(c.line, 0), 0u) << errors;
         EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
     }
-    std::system(("rm -rf " + shellQuoted(dir)).c_str());
+    std::system(("rm -rf " + shellQuote(dir)).c_str());
 }
 
 }  // namespace
