@@ -135,6 +135,20 @@ void warnAboutDosSwitches(HostOptions& options) {
     }
 }
 
+// The long options that word ("--fa", "--fa=x") is an abbreviation of, as
+// getopt matches them; none or one when it is not ambiguous.
+std::vector<std::string> abbreviationsOf(const std::string& word) {
+    std::vector<std::string> names;
+    if (word.rfind("--", 0) != 0) return names;
+    const std::string prefix = word.substr(2, word.find('=') == std::string::npos ? std::string::npos : word.find('=') - 2);
+    for (const struct option* o = kLongOptions; o->name; ++o) {
+        if (prefix == o->name) return {std::string("--") + o->name};
+        if (!prefix.empty() && std::strncmp(o->name, prefix.c_str(), prefix.size()) == 0)
+            names.push_back(std::string("--") + o->name);
+    }
+    return names;
+}
+
 }  // namespace
 
 bool probeSwitchGiven(const std::vector<std::string>& dosSwitches, const std::string& upperSwitch) {
@@ -354,9 +368,20 @@ bool parseOptions(int argc, char** argv, HostOptions& options, std::string& erro
                 error = std::string(argv[optind - 1]) + ": needs a value";
                 return false;
             default:
-                // A short option is named by its letter: "-hx" is "-x".
-                if (optopt != 0) {
+                if (optopt >= optMachine) {
+                    // getopt names a long option by its number: one that takes
+                    // no value was given one ("--fast=1").
+                    for (const struct option* o = kLongOptions; o->name; ++o)
+                        if (o->val == optopt) error = std::string("--") + o->name + " takes no value";
+                    error += std::string(" (given as ") + argv[optind - 1] + ")";
+                } else if (optopt != 0) {
+                    // A short option is named by its letter: "-hx" is "-x".
                     error = std::string("-") + static_cast<char>(optopt) + ": unknown option (see --help)";
+                } else if (auto candidates = abbreviationsOf(argv[optind - 1]); candidates.size() > 1) {
+                    error = std::string(argv[optind - 1]) + ": ambiguous option: could be ";
+                    for (size_t i = 0; i < candidates.size(); ++i)
+                        error += (i == 0 ? "" : i + 1 == candidates.size() ? " or " : ", ") + candidates[i];
+                    error += " (see --help)";
                 } else {
                     std::string word = argv[optind - 1];
                     error = word + ": unknown option (see --help)";

@@ -123,3 +123,36 @@ TEST(Options, WhatDoesNothingIsSaid) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Options, ValuesGivenToOptionsWithoutOneAndAmbiguousAbbreviations) {
+    const struct {
+        std::vector<std::string> args;
+        const char* error;
+    } cases[] = {
+        {{"--fast=1"}, "--fast takes no value (given as --fast=1)"},
+        {{"--identify=x"}, "--identify takes no value (given as --identify=x)"},
+        {{"--help=x"}, "--help takes no value (given as --help=x)"},
+        {{"--version=2"}, "--version takes no value (given as --version=2)"},
+        {{"--list-machines=1"}, "--list-machines takes no value (given as --list-machines=1)"},
+        {{"--fas=1"}, "--fast takes no value (given as --fas=1)"},
+        {{"--fa"}, "--fa: ambiguous option: could be --fail or --fast (see --help)"},
+        {{"--f=x"}, "--f=x: ambiguous option: could be --fail, --fast or --format (see --help)"},
+        {{"--ma", "x"}, "--ma: ambiguous option: could be --machine or --max-instructions (see --help)"},
+        {{"--x"}, "--x: unknown option (see --help)"},
+    };
+    for (const auto& c : cases) {
+        app::HostOptions options;
+        std::string error;
+        EXPECT_FALSE(parse(c.args, options, error)) << c.args[0];
+        EXPECT_EQ(error, c.error);
+    }
+    // An abbreviation that is whole is no ambiguity.
+    app::HostOptions options;
+    std::string error;
+    EXPECT_TRUE(parse({"--fas", "/NOPAUSE"}, options, error)) << error;
+    EXPECT_TRUE(options.fast);
+}
+
+}  // namespace
