@@ -1,0 +1,157 @@
+// The judgement of one image through the probe's own measuring, catalogue
+// and signature code: an option ROM at C8000h or a BIOS ending at FFFFFh,
+// each alone on a simulated PC.
+#include "identify/found.h"
+
+#include "controller/controllerCatalogue.h"
+#include "controller/xtide.h"
+#include "measure/checksum.h"
+#include "measure/crc32.h"
+#include "motherboard/biosCatalogue.h"
+#include "motherboard/biosCheck.h"
+#include "motherboard/genericBios.h"
+#include "run/driver.h"
+#include "run/format.h"
+#include "sim/images.h"
+#include "sim/memory.h"
+#include "sim/pc.h"
+
+namespace app::identify {
+
+namespace {
+
+void identityLines(Found& f, const std::string& label, const RomIdentity& id) {
+    bool first = true;
+    for (const Text& line : {Text(id.line1), Text(id.line2), Text(id.line3), Text(id.line4)}) {
+        if (line.length == 0) continue;
+        std::string text = cp437(str(line));
+        f.identity.push_back(text);
+        if (first)
+            add(f, label, text);
+        else
+            more(f, text);
+        first = false;
+    }
+}
+
+std::string sizeJudgement(uint8_t sizeByte) {
+    if (sizeByte == 0) return "illegal: a ROM of 0 KB";
+    if (sizeByte & 1) return "not a whole number of KB: suspect a corrupt ROM";
+    if (sizeByte & 2) return "not a multiple of 2 KB: suspect a corrupt ROM";
+    if (sizeByte > 64) return "too large for an XT-class hard disk controller";
+    if (sizeByte < 8) return "small for an XT-class hard disk controller";
+    if (sizeByte > 16) return "large for an XT-class hard disk controller";
+    return "usual for an XT-class hard disk controller";
+}
+
+// The image alone in an otherwise empty machine, at its place, while fill
+// measures it.
+template <typename Fill>
+void onMachine(bool optionRom, const uint8_t* bytes, size_t n, Fill fill) {
+    sim::MachineConfig config;
+    (optionRom ? config.optionRom : config.bios).assign(bytes, bytes + n);
+    sim::Pc pc(config);
+    sim::install(&pc);
+    resetRunState();
+    fill();
+    sim::install(nullptr);
+}
+
+}  // namespace
+
+void optionRom(Found& f, const uint8_t* bytes, size_t n) {
+    onMachine(true, bytes, n, [&] {
+        const uint8_t sizeByte = readMemByte(0xC800, 2);
+        const size_t declared = sizeByte * 512u;
+        f.kind = "option ROM";
+        f.kindLine = "option ROM (55h AAh), " + bytesText(n);
+        f.imageSize = n;
+        f.declaredSize = declared;
+        f.sizeByte = str(byteToHex(sizeByte));
+        f.sizeJudgement = sizeJudgement(sizeByte);
+        add(f, "Declared size", str(romSizeText(sizeByte)) + " (third byte is " + f.sizeByte + ")");
+        more(f, f.sizeJudgement);
+        if (declared > n) {
+            f.sizeNote = "more than the image holds; the rest reads FFh";
+            more(f, f.sizeNote);
+        }
+        if (declared != 0) {
+            Text last2 = rightStr(getCs32BitString(0xC800, static_cast<int32_t>(declared)), 2);
+            f.checksum = str(last2);
+            f.checksumGood = last2 == "00";
+            add(f, "Checksum (8-bit)", f.checksum + (*f.checksumGood ? "  (good)" : "  (should be 00)"));
+        }
+        // The declared size, at most 8 KB; without one, what the image holds.
+        size_t crcCount = declared > 8192 ? 8192 : declared;
+        if (crcCount == 0) crcCount = n < 8192 ? n : 8192;
+        crcText = longToHex(static_cast<uint32_t>(getCrc32longInt(0xC800, static_cast<int32_t>(crcCount))), 8);
+        f.crc32 = str(crcText);
+        f.crc32Window = "first " + coverText(crcCount);
+        add(f, "CRC32 of " + f.crc32Window, f.crc32);
+        RomIdentity id;
+        lookupControllerRom(id, crcText);
+        if (id.found) {
+            identityLines(f, "CRC32 indicates", id);
+            f.identifiedBy = "catalogue";
+            f.classText = str(id.classText);
+            f.identified = true;
+            add(f, "Class", f.classText);
+            return;
+        }
+        Text title = getXtideTitle(0xC800);
+        if (title.length != 0) {
+            f.identity = {cp437(str(title)), cp437(str(getXtideVersion(0xC800)))};
+            add(f, "Identified as", f.identity[0]);
+            more(f, f.identity[1]);
+            f.identifiedBy = "XTIDE title";
+            f.classText = "IDE";
+            f.identified = true;
+            add(f, "Class", f.classText);
+            return;
+        }
+        add(f, "CRC32 indicates", "[CRC NOT IN MY DATABASE]");
+    });
+}
+
+void bios(Found& f, const uint8_t* bytes, size_t n) {
+    onMachine(false, bytes, n, [&] {
+        f.kind = "motherboard BIOS";
+        f.kindLine = "motherboard BIOS, " + bytesText(n) + ", ends at FFFFFh";
+        f.imageSize = n;
+        if (n < 8192) f.notes.push_back("under 8 KB: the rest of FE000h-FFFFFh reads FFh");
+        uint8_t model = readMemByte(0xFFFF, 0x000E);
+        f.modelByte = str(byteToHex(model));
+        f.model = str(modelByteText(model));
+        f.date = cp437(str(memToString(0xFFFF, 0x0005, 8, 1)));
+        add(f, "Model byte at FFFFE", f.modelByte + "        (" + f.model + ")");
+        add(f, "Date at FFFF5", f.date);
+        f.checksum = str(getCs32BitString(0xFE00, 8192));
+        add(f, "Checksum of last 8 KB", f.checksum + "  (simple byte addition)");
+        crcText = longToHex(static_cast<uint32_t>(getCrc32longInt(0xFE00, 8192)), 8);
+        f.crc32 = str(crcText);
+        f.crc32Window = "last 8 KB";
+        add(f, "CRC32 of " + f.crc32Window, f.crc32);
+        RomIdentity id;
+        lookupMotherboardBios(id, crcText);
+        const char* how = "CRC32 indicates";
+        const char* by = "catalogue";
+        if (!id.found) {
+            identifyGenericBios(id);
+            how = "Identified as";
+            by = "banner signature";
+        }
+        f.looksLikeBios = id.found || sim::jumpsAtResetVector(bytes, n);
+        if (!id.found) {
+            add(f, "BIOS identified as", "[UNABLE TO IDENTIFY]");
+            return;
+        }
+        f.identified = true;
+        f.identifiedBy = by;
+        identityLines(f, how, id);
+        f.classText = str(id.classText);
+        f.scansExpansionRoms = id.supportsExpansionRoms;
+        add(f, "Class", f.classText + (id.supportsExpansionRoms ? "" : ", does not scan for expansion ROMs"));
+    });
+}
+
+}  // namespace app::identify

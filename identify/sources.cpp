@@ -1,0 +1,249 @@
+// Where dumps come from: files, folders walked in name order, ZIP archives
+// member by member and EVEN+ODD pairs of chips; the counts behind the exit
+// status, and the two entries of identify.h.
+#include "identify/identify.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "identify/archive.h"
+#include "identify/found.h"
+
+namespace app {
+
+namespace {
+
+namespace fs = std::filesystem;
+using identify::Found;
+using identify::identifyBytes;
+using identify::isZip;
+using identify::Json;
+using identify::jsonOf;
+using identify::textBlock;
+using identify::tooLarge;
+
+// Walks the names given, identifying what it finds, and keeps the counts
+// that the exit status comes from.
+class Identifier {
+public:
+    Identifier(bool json, std::ostream& out, std::ostream& err) : json_(json), out_(out), err_(err) {}
+
+    void name(const std::string& arg) {
+        struct stat st {};
+        if (stat(arg.c_str(), &st) != 0) {
+            int e = errno;
+            if (arg.find('+') != std::string::npos && e == ENOENT) {
+                pair(arg);
+                return;
+            }
+            Found f = named(arg);
+            fail(f, std::string("cannot open: ") + std::strerror(e), false);
+            return;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            std::error_code ec;
+            fs::path root = fs::canonical(arg, ec);
+            folder(arg, ec ? fs::path(arg) : root);
+        } else if (S_ISREG(st.st_mode)) {
+            file(arg);
+        } else {
+            Found f = named(arg);
+            fail(f, "not a regular file, a folder or a ZIP archive", true);
+        }
+    }
+
+    int finish() {
+        if (json_) out_ << Json(documents_).dump(2, ' ', false, Json::error_handler_t::replace)
+                        << "\n";
+        if (found_ == 0) {
+            if (unidentified_ == 0) err_ << "hdcprobe: --identify: no file found\n";
+            return kIdentifyNoFiles;
+        }
+        if (unidentified_ == 0 && nonRoms_ == 0) return kIdentifyAll;
+        // Files that are no ROM image at all still give 7, as emulators'
+        // identification modes count them.
+        if (unidentified_ == 0) return kIdentifyAllRoms;
+        if (identified_ == 0) return kIdentifyNone;
+        return kIdentifySome;
+    }
+
+private:
+    static Found named(const std::string& path, const std::string& member = "") {
+        Found f;
+        f.path = path;
+        f.member = member;
+        f.name = member.empty() ? path : path + ":" + member;
+        return f;
+    }
+
+    void fail(Found& f, const std::string& reason, bool found) {
+        err_ << "hdcprobe: " << f.name << ": " << reason << "\n";
+        f.error = reason;
+        if (found) ++found_;
+        ++unidentified_;
+        if (json_) documents_.push_back(jsonOf(f));
+    }
+
+    void report(const Found& base, const std::vector<uint8_t>& bytes) {
+        ++found_;
+        for (const Found& f : identifyBytes(base, bytes)) {
+            if (f.kind == "not a ROM image")
+                ++nonRoms_;
+            else if (f.identified)
+                ++identified_;
+            else
+                ++unidentified_;
+            if (json_) {
+                documents_.push_back(jsonOf(f));
+                continue;
+            }
+            if (blocks_++ != 0) out_ << "\n";
+            out_ << textBlock(f);
+        }
+    }
+
+    // Up to limit bytes and one more, so that a larger file is told apart.
+    static bool readFile(const std::string& path, size_t limit, std::vector<uint8_t>& bytes, std::string& reason) {
+        errno = 0;
+        std::ifstream in(path, std::ios::binary);
+        if (!in) {
+            reason = std::string("cannot open: ") + (errno ? std::strerror(errno) : "unknown error");
+            return false;
+        }
+        bytes.clear();
+        char buf[65536];
+        while (bytes.size() <= limit && (in.read(buf, sizeof buf) || in.gcount() > 0))
+            bytes.insert(bytes.end(), buf, buf + in.gcount());
+        if (in.bad()) {
+            reason = std::string("cannot read: ") + (errno ? std::strerror(errno) : "unknown error");
+            return false;
+        }
+        return true;
+    }
+
+    void file(const std::string& path) {
+        Found f = named(path);
+        std::vector<uint8_t> head;
+        std::string reason;
+        if (!readFile(path, 3, head, reason)) return fail(f, reason, true);
+        if (isZip(head)) return archive(path);
+        std::vector<uint8_t> bytes;
+        if (!readFile(path, kIdentifyMaxSize, bytes, reason)) return fail(f, reason, true);
+        if (bytes.empty()) return fail(f, "the file is empty", true);
+        if (bytes.size() > kIdentifyMaxSize) return fail(f, tooLarge(), true);
+        report(f, bytes);
+    }
+
+    void archive(const std::string& path) {
+        identify::readZip(
+            path, [&](const std::string& member, const std::vector<uint8_t>& bytes) { report(named(path, member), bytes); },
+            [&](const std::string& member, const std::string& reason) {
+                Found f = named(path, member);
+                fail(f, reason, true);
+            });
+    }
+
+    void folder(const std::string& dir, const fs::path& root) {
+        std::vector<std::string> names;
+        std::error_code ec;
+        for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+            names.push_back(it->path().filename().string());
+        if (ec) {
+            Found f = named(dir);
+            fail(f, "cannot read the folder: " + ec.message(), true);
+            return;
+        }
+        std::sort(names.begin(), names.end());
+        for (const std::string& n : names) {
+            std::string path = dir + (dir.back() == '/' ? "" : "/") + n;
+            std::error_code e;
+            fs::file_status link = fs::symlink_status(path, e);
+            if (fs::is_symlink(link)) {
+                fs::path target = fs::canonical(path, e);
+                std::string rel = e ? std::string() : target.lexically_relative(root).string();
+                if (e) {
+                    Found f = named(path);
+                    fail(f, "a symbolic link to nothing", true);
+                } else if (rel.empty() || rel == ".." || rel.rfind("../", 0) == 0) {
+                    err_ << "hdcprobe: " << path << ": a symbolic link out of the folder, not followed\n";
+                } else if (fs::is_regular_file(target, e)) {
+                    file(path);
+                }
+                // A link to a folder inside is walked there already.
+                continue;
+            }
+            if (fs::is_directory(link))
+                folder(path, root);
+            else if (fs::is_regular_file(link))
+                file(path);
+            else
+                err_ << "hdcprobe: " << path << ": not a regular file, skipped\n";
+        }
+    }
+
+    // "EVEN+ODD": two chips of a 16-bit board, interleaved byte by byte.
+    void pair(const std::string& arg) {
+        size_t plus = arg.find('+');
+        for (size_t p = plus; p != std::string::npos; p = arg.find('+', p + 1)) {
+            struct stat a {}, b {};
+            if (stat(arg.substr(0, p).c_str(), &a) == 0 && stat(arg.substr(p + 1).c_str(), &b) == 0) {
+                plus = p;
+                break;
+            }
+        }
+        const std::string even = arg.substr(0, plus), odd = arg.substr(plus + 1);
+        Found f = named(arg);
+        f.parts = {even, odd};
+        std::vector<uint8_t> halves[2];
+        const std::string names[2] = {even, odd};
+        for (int i = 0; i < 2; ++i) {
+            std::string reason;
+            if (names[i].empty()) return fail(f, "EVEN+ODD needs two file names", true);
+            if (!readFile(names[i], kIdentifyMaxSize / 2, halves[i], reason))
+                return fail(f, names[i] + ": " + reason, reason.rfind("cannot open", 0) != 0);
+            if (halves[i].empty()) return fail(f, names[i] + ": the file is empty", true);
+            if (halves[i].size() > kIdentifyMaxSize / 2) return fail(f, names[i] + ": too large for one of two chips: over 512 KB", true);
+        }
+        if (halves[0].size() != halves[1].size())
+            return fail(f, "the two chips differ in size: " + std::to_string(halves[0].size()) + " and " +
+                               std::to_string(halves[1].size()) + " bytes", true);
+        std::vector<uint8_t> bytes(halves[0].size() * 2);
+        for (size_t i = 0; i < halves[0].size(); ++i) {
+            bytes[2 * i] = halves[0][i];
+            bytes[2 * i + 1] = halves[1][i];
+        }
+        f.notes.push_back("even bytes from " + even + ", odd bytes from " + odd);
+        report(f, bytes);
+    }
+
+    bool json_;
+    std::ostream& out_;
+    std::ostream& err_;
+    std::vector<Json> documents_;
+    int blocks_ = 0;
+    int found_ = 0;
+    int identified_ = 0, unidentified_ = 0, nonRoms_ = 0;
+};
+
+}  // namespace
+
+std::string identifyImage(const std::string& name, const std::vector<uint8_t>& bytes) {
+    Found base;
+    base.name = base.path = name;
+    std::string out;
+    for (const Found& f : identifyBytes(base, bytes)) out += (out.empty() ? "" : "\n") + textBlock(f);
+    return out;
+}
+
+int identifyFiles(const std::vector<std::string>& paths, bool json, std::ostream& out, std::ostream& err) {
+    Identifier identifier(json, out, err);
+    for (const std::string& path : paths) identifier.name(path);
+    return identifier.finish();
+}
+
+}  // namespace app
