@@ -1,5 +1,7 @@
 #include "emulator/dosprogram.h"
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <iterator>
 
@@ -23,7 +25,8 @@ constexpr uint32_t kRoomParagraphs = kDosMemoryTop - (kDosPspSegment + 0x10);
 }  // namespace
 
 std::optional<DosProgram> parseDosProgram(const std::vector<uint8_t>& file, const std::string& name,
-                                          std::string& reason) {
+                                          std::string& reason, std::optional<uint64_t> fileSize) {
+    const uint64_t size = fileSize ? *fileSize : file.size();
     DosProgram p;
     bool mz = file.size() >= 2 && ((file[0] == 'M' && file[1] == 'Z') || (file[0] == 'Z' && file[1] == 'M'));
     if (!mz) {
@@ -36,8 +39,8 @@ std::optional<DosProgram> parseDosProgram(const std::vector<uint8_t>& file, cons
             return std::nullopt;
         }
         // A .COM shares its one 64 KB segment with the PSP and the stack.
-        if (file.size() > 0xFF00 - 2) {
-            reason = "too large for a .COM program (" + std::to_string(file.size()) + " bytes, at most 65278)";
+        if (size > 0xFF00 - 2) {
+            reason = "too large for a .COM program (" + std::to_string(size) + " bytes, at most 65278)";
             return std::nullopt;
         }
         p.image = file;
@@ -56,13 +59,24 @@ std::optional<DosProgram> parseDosProgram(const std::vector<uint8_t>& file, cons
         return std::nullopt;
     }
     uint32_t moduleEnd = pages * 512u - (lastPageBytes ? 512u - lastPageBytes : 0u);
-    if (moduleEnd > file.size() || headerBytes > moduleEnd || headerBytes < 28) {
-        reason = "not a DOS program (its MZ header does not match the file: " + std::to_string(file.size()) +
-                 " bytes)";
+    if (moduleEnd > size || headerBytes > moduleEnd || headerBytes < 28) {
+        reason = "not a DOS program (its MZ header does not match the file: " + std::to_string(size) + " bytes)";
         return std::nullopt;
     }
     if (relocationTable + relocationCount * 4u > headerBytes) {
         reason = "not a DOS program (its relocation table lies outside the header)";
+        return std::nullopt;
+    }
+    // Told from the header alone: file holds only the start of a program
+    // too large to load.
+    uint32_t needed = (moduleEnd - headerBytes + 15) / 16 + word(file, 0x0A);
+    if (needed > kRoomParagraphs) {
+        reason = "does not fit below A0000h (needs " + std::to_string(needed * 16) + " bytes, " +
+                 std::to_string(kRoomParagraphs * 16) + " are free)";
+        return std::nullopt;
+    }
+    if (moduleEnd > file.size()) {
+        reason = "not a DOS program (its MZ header is too large to load)";
         return std::nullopt;
     }
     p.exe = true;
@@ -81,12 +95,6 @@ std::optional<DosProgram> parseDosProgram(const std::vector<uint8_t>& file, cons
     p.sp = word(file, 0x10);
     p.ip = word(file, 0x14);
     p.cs = word(file, 0x16);
-    uint32_t needed = (static_cast<uint32_t>(p.image.size()) + 15) / 16 + p.minExtraParagraphs;
-    if (needed > kRoomParagraphs) {
-        reason = "does not fit below A0000h (needs " + std::to_string(needed * 16) + " bytes, " +
-                 std::to_string(kRoomParagraphs * 16) + " are free)";
-        return std::nullopt;
-    }
     return p;
 }
 
@@ -107,8 +115,12 @@ std::optional<DosProgram> loadDosProgram(const std::string& path, std::string& e
         error = "--dos-program '" + path + "': cannot be read";
         return std::nullopt;
     }
+    // The whole file's size, for the messages: only its start was read.
+    struct stat st {};
+    std::optional<uint64_t> size;
+    if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) size = static_cast<uint64_t>(st.st_size);
     std::string reason;
-    auto program = parseDosProgram(bytes, path, reason);
+    auto program = parseDosProgram(bytes, path, reason, size);
     if (!program) error = "--dos-program '" + path + "': " + reason;
     return program;
 }

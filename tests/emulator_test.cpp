@@ -2,6 +2,7 @@
 // given as bytes: what each family refuses, FLAGS, the memory map, the
 // services a DOS program reaches, and how a run is stopped.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "emulator/dosprogram.h"
 #include "emulator/emulator.h"
@@ -276,6 +277,32 @@ TEST(DosProgram, FilesThatAreNoProgramAreRefused) {
         EXPECT_EQ(reason, c.reason) << c.name;
         EXPECT_EQ(p.has_value(), c.reason.empty()) << c.name;
     }
+}
+
+// Only the start of a large file is read; the messages still give its size.
+TEST(DosProgram, ALargeFileIsToldByItsRealSize) {
+    std::string dir = testing_support::makeTempDir();
+    for (uint64_t size : {800000ull, 2000000ull, 4ull << 30}) {
+        const std::string path = dir + "/BIG" + std::to_string(size) + ".COM";
+        testing_support::writeFile(path, {0x90});
+        ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(size)), 0);  // sparse
+        auto r = testing_support::runProgram({"--dos-program", path});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, "hdcprobe: --dos-program '" + path + "': too large for a .COM program (" +
+                             std::to_string(size) + " bytes, at most 65278)\n");
+    }
+    // An EXE whose header rightly claims 1,024,000 bytes: 2000 pages.
+    Bytes exe(1024000, 0);
+    exe[0] = 'M';
+    exe[1] = 'Z';
+    exe[4] = 2000 & 0xFF;
+    exe[5] = 2000 >> 8;
+    exe[8] = 2;
+    testing_support::writeFile(dir + "/BIG.EXE", exe);
+    auto r = testing_support::runProgram({"--dos-program", dir + "/BIG.EXE"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "hdcprobe: --dos-program '" + dir +
+                         "/BIG.EXE': does not fit below A0000h (needs 1023968 bytes, 626432 are free)\n");
 }
 
 TEST(DosProgram, TheBuiltProgramRefusesBadFilesBeforeShowingAnything) {
