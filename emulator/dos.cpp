@@ -1,0 +1,343 @@
+// The DOS services the emulated program calls (INT 20h, INT 21h): the
+// console and keyboard, the clock, the report file and its handles, the
+// memory block, exit; and the loading of the program with its PSP and
+// command tail.
+#include "emulator/emulation.h"
+
+#include <cerrno>
+#include <ctime>
+
+#include "sim/hostio.h"
+
+namespace sim {
+
+namespace {
+
+constexpr int kReportHandle = 5;
+constexpr int kConsoleHandle = 6;
+constexpr int kDuplicateHandle = 7;  // the report's, from function 45h
+
+}  // namespace
+
+std::string Emulation::asciiz(uint16_t segment, uint16_t offset, size_t max) {
+    std::string s;
+    for (size_t i = 0; i < max; ++i) {
+        uint8_t b = readByte(linear(segment, static_cast<uint16_t>(offset + i)));
+        if (b == 0) break;
+        s += static_cast<char>(b);
+    }
+    return s;
+}
+
+void Emulation::dosCreate() {
+    auto& x = emu_->x86;
+    std::string name = asciiz(x.R_DS, x.R_DX);
+    std::string upper;
+    for (char c : name) upper += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    if (upper != ReportFile::kName && upper != std::string(".\\") + ReportFile::kName) {
+        stop("INT 21h function 3Ch for '" + name + "' is not provided (only " + ReportFile::kName +
+             " in the current directory)");
+        return;
+    }
+    reportFailed_ = false;
+    pc_.report.create();
+    if (reportFailed_) {
+        dosError(reportErrno_ == ENOENT || reportErrno_ == ENOTDIR ? 3 : reportErrno_ == EMFILE ? 4 : 5);
+        return;
+    }
+    reportOpen_ = true;
+    duplicateOpen_ = false;
+    x.R_AX = kReportHandle;
+    setCarry(false);
+}
+
+void Emulation::commitReport() {
+    reportFailed_ = false;
+    pc_.report.commit();
+    if (reportFailed_) {
+        reportOpen_ = false;
+        duplicateOpen_ = false;
+        dosError(5);
+    }
+}
+
+void Emulation::dosWrite() {
+    auto& x = emu_->x86;
+    uint16_t handle = x.R_BX, count = x.R_CX;
+    std::string bytes;
+    for (uint16_t i = 0; i < count; ++i) bytes += static_cast<char>(readByte(linear(x.R_DS, static_cast<uint16_t>(x.R_DX + i))));
+    setCarry(false);
+    x.R_AX = count;
+    if (handle == 1 || handle == kConsoleHandle) {
+        for (char c : bytes) teletype(static_cast<uint8_t>(c));
+    } else if (handle == 2) {
+        flushWrite();
+        flushCarriageReturn();
+        if (options_.standardError) {
+            options_.standardError->append(bytes);
+        } else {
+            std::string reason;
+            writeAll(2, bytes.data(), bytes.size(), reason);
+        }
+    } else if (handle == kReportHandle && reportOpen_) {
+        reportFailed_ = false;
+        pc_.report.write(bytes.data(), bytes.size());
+        if (reportFailed_) {
+            reportOpen_ = false;
+            // DOS tells a full disk by fewer bytes written than asked.
+            if (reportErrno_ == ENOSPC || reportErrno_ == EFBIG)
+                x.R_AX = 0;
+            else
+                dosError(5);
+        }
+    } else {
+        dosError(6);  // invalid handle
+    }
+}
+
+void Emulation::dos() {
+    auto& x = emu_->x86;
+    uint8_t function = x.R_AH;
+    switch (function) {
+        case 0x00:
+            exitWith(0);
+            return;
+        case 0x02:
+            teletype(x.R_DL);
+            return;
+        case 0x09: {
+            for (uint16_t i = 0; i < 0xFFFF; ++i) {
+                uint8_t b = readByte(linear(x.R_DS, static_cast<uint16_t>(x.R_DX + i)));
+                if (b == '$') break;
+                teletype(b);
+            }
+            return;
+        }
+        case 0x07:
+        case 0x08:
+            flushWrite();
+            flushCarriageReturn();
+            while (!pc_.keyboard.keyWaiting()) {
+            }
+            x.R_AL = static_cast<uint8_t>(pc_.keyboard.takeKey());
+            return;
+        case 0x0B:
+            flushWrite();
+            flushCarriageReturn();
+            x.R_AL = pc_.keyboard.keyWaiting() ? 0xFF : 0x00;
+            return;
+        case 0x19:
+            x.R_AL = 2;  // C:
+            return;
+        case 0x25:
+            writeWord(x.R_AL * 4u, x.R_DX);
+            writeWord(x.R_AL * 4u + 2, x.R_DS);
+            return;
+        case 0x35:
+            x.R_BX = readWord(x.R_AL * 4u);
+            x86emu_set_seg_register(emu_, x.R_ES_SEL, readWord(x.R_AL * 4u + 2));
+            return;
+        case 0x2A: {
+            DateTime now = pc_.clock.now();
+            struct tm t {};
+            t.tm_year = now.year - 1900;
+            t.tm_mon = now.month - 1;
+            t.tm_mday = now.day;
+            timegm(&t);  // fills in the day of the week
+            x.R_CX = static_cast<uint16_t>(now.year);
+            x.R_DH = static_cast<uint8_t>(now.month);
+            x.R_DL = static_cast<uint8_t>(now.day);
+            x.R_AL = static_cast<uint8_t>(t.tm_wday);
+            return;
+        }
+        case 0x2C: {
+            DateTime now = pc_.clock.now();
+            x.R_CH = static_cast<uint8_t>(now.hour);
+            x.R_CL = static_cast<uint8_t>(now.minute);
+            x.R_DH = static_cast<uint8_t>(now.second);
+            x.R_DL = 0;
+            return;
+        }
+        case 0x30:
+            x.R_AL = options_.dosVersion.major;
+            x.R_AH = options_.dosVersion.minor;
+            x.R_BX = 0;
+            x.R_CX = 0;
+            return;
+        case 0x3C:
+            dosCreate();
+            return;
+        case 0x3E:
+            setCarry(false);
+            if (x.R_BX == kReportHandle && reportOpen_) {
+                reportOpen_ = false;
+                reportFailed_ = false;
+                pc_.report.close();
+                if (reportFailed_) dosError(5);
+            } else if (x.R_BX == kDuplicateHandle && duplicateOpen_) {
+                // The file stays open through its own handle: DOS brings its
+                // directory entry up to date, as a commit does.
+                duplicateOpen_ = false;
+                commitReport();
+            } else if (x.R_BX > 4 && x.R_BX != kConsoleHandle) {
+                dosError(6);
+            }
+            return;
+        case 0x45:
+            if (x.R_BX == kReportHandle && reportOpen_ && !duplicateOpen_) {
+                duplicateOpen_ = true;
+                x.R_AX = kDuplicateHandle;
+                setCarry(false);
+            } else if (x.R_BX == kReportHandle && reportOpen_) {
+                dosError(4);  // too many open files
+            } else {
+                dosError(6);
+            }
+            return;
+        case 0x68:
+            setCarry(false);
+            if ((x.R_BX == kReportHandle && reportOpen_) || (x.R_BX == kDuplicateHandle && duplicateOpen_))
+                commitReport();
+            else if (x.R_BX > 4 && x.R_BX != kConsoleHandle)
+                dosError(6);
+            return;
+        case 0x40:
+            dosWrite();
+            return;
+        case 0x44:
+            if (x.R_AL == 0x00) {
+                // Handles 0 to 4 are the console devices, the report a file.
+                if (x.R_BX <= 4) {
+                    x.R_DX = x.R_BX == 0 ? 0x80D1 : x.R_BX == 1 ? 0x80D2 : 0x80C0;
+                } else if (x.R_BX == kReportHandle && reportOpen_) {
+                    x.R_DX = 0x0002;
+                } else {
+                    dosError(6);
+                    return;
+                }
+                setCarry(false);
+                return;
+            }
+            if (x.R_AL == 0x01) {
+                setCarry(false);
+                return;
+            }
+            break;
+        case 0x47: {
+            // The current directory is the root: an empty path.
+            writeByte(linear(x.R_DS, x.R_SI), 0);
+            x.R_AX = 0x0100;
+            setCarry(false);
+            return;
+        }
+        case 0x4A: {
+            uint32_t most = kDosMemoryTop - x.R_ES;
+            if (x.R_ES != kDosPspSegment) {
+                dosError(9);  // not a memory block
+                return;
+            }
+            if (x.R_BX > most) {
+                dosError(8);
+                x.R_BX = static_cast<uint16_t>(most);
+                return;
+            }
+            memoryBlockEnd_ = static_cast<uint16_t>(x.R_ES + x.R_BX);
+            setCarry(false);
+            return;
+        }
+        case 0x4C:
+            exitWith(x.R_AL);
+            return;
+        case 0x3D: {
+            // The console device, where the C library's fatal messages go.
+            std::string name = asciiz(x.R_DS, x.R_DX);
+            std::string upper;
+            for (char c : name) upper += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+            if (upper == "CON") {
+                x.R_AX = kConsoleHandle;
+                setCarry(false);
+                return;
+            }
+            stop("INT 21h function 3Dh (open '" + name + "') is not provided (at " + here() + ")");
+            return;
+        }
+        case 0x51:
+        case 0x62:
+            x.R_BX = kDosPspSegment;
+            return;
+        default:
+            break;
+    }
+    stop("INT 21h function " + hex(function, 2) + "h is not provided (at " + here() + ")");
+}
+
+void Emulation::load(const DosProgram& program, const std::string& tail) {
+    Memory& m = pc_.memory;
+    uint32_t env = kDosEnvironmentSegment * 16u;
+    std::string environment = std::string("COMSPEC=C:\\COMMAND.COM") + '\0' + "PATH=C:\\" + '\0' + '\0' +
+                              '\x01' + '\0' + (program.exe ? "C:\\HDCPROBE.EXE" : "C:\\PROGRAM.COM") + '\0';
+    for (size_t i = 0; i < environment.size(); ++i) m.write(env + static_cast<uint32_t>(i), static_cast<uint8_t>(environment[i]));
+
+    uint32_t psp = kDosPspSegment * 16u;
+    auto put = [&](uint32_t at, uint8_t v) { m.write(psp + at, v); };
+    auto putWord = [&](uint32_t at, uint16_t v) {
+        put(at, static_cast<uint8_t>(v));
+        put(at + 1, static_cast<uint8_t>(v >> 8));
+    };
+    put(0x00, 0xCD);  // INT 20h
+    put(0x01, 0x20);
+    putWord(0x02, kDosMemoryTop);
+    putWord(0x16, kDosPspSegment);  // its own parent, as the shell's is
+    const uint8_t handles[20] = {1, 1, 1, 0, 2, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    for (int i = 0; i < 20; ++i) put(0x18 + i, handles[i]);
+    putWord(0x2C, kDosEnvironmentSegment);
+    putWord(0x32, 20);
+    putWord(0x34, 0x18);
+    putWord(0x36, kDosPspSegment);
+    put(0x50, 0xCD);  // INT 21h, RETF
+    put(0x51, 0x21);
+    put(0x52, 0xCB);
+    for (int i = 0; i < 11; ++i) {
+        put(0x5D + i, ' ');
+        put(0x6D + i, ' ');
+    }
+    put(0x80, static_cast<uint8_t>(tail.size()));
+    for (size_t i = 0; i < tail.size(); ++i) put(0x81 + static_cast<uint32_t>(i), static_cast<uint8_t>(tail[i]));
+    put(0x81 + static_cast<uint32_t>(tail.size()), 0x0D);
+
+    auto& x = emu_->x86;
+    if (!program.exe) {
+        m.load(psp + 0x100, program.image);
+        for (int s : {R_CS_INDEX, R_DS_INDEX, R_ES_INDEX, R_SS_INDEX})
+            x86emu_set_seg_register(emu_, x.seg + s, kDosPspSegment);
+        x.R_EIP = 0x100;
+        x.R_ESP = 0xFFFE;  // a zero word on the stack returns to INT 20h
+        return;
+    }
+    uint16_t loadSegment = kDosPspSegment + 0x10;
+    uint32_t base = loadSegment * 16u;
+    m.load(base, program.image);
+    for (const auto& r : program.relocations) {
+        uint32_t at = base + r.first * 16u + r.second;
+        uint16_t v = static_cast<uint16_t>(m.read(at) | (m.read(at + 1) << 8));
+        v = static_cast<uint16_t>(v + loadSegment);
+        m.write(at, static_cast<uint8_t>(v));
+        m.write(at + 1, static_cast<uint8_t>(v >> 8));
+    }
+    x86emu_set_seg_register(emu_, x.R_CS_SEL, static_cast<uint16_t>(loadSegment + program.cs));
+    x86emu_set_seg_register(emu_, x.R_SS_SEL, static_cast<uint16_t>(loadSegment + program.ss));
+    x86emu_set_seg_register(emu_, x.R_DS_SEL, kDosPspSegment);
+    x86emu_set_seg_register(emu_, x.R_ES_SEL, kDosPspSegment);
+    x.R_EIP = program.ip;
+    x.R_ESP = program.sp;
+}
+
+std::optional<std::string> dosCommandTail(const std::vector<std::string>& switches) {
+    std::string tail;
+    for (const auto& s : switches) tail += " " + s;
+    if (tail.size() > 126) return std::nullopt;
+    return tail;
+}
+
+}  // namespace sim
