@@ -109,6 +109,12 @@ version 2: www.freedos.org, sources at github.com/FDOS/kernel and
 github.com/FDOS/freecom.
 END
 export MTOOLS_SKIP_CHECK=1 MTOOLS_NO_VFAT=1
+# Every file on the floppy is dated by the last commit (mtools takes
+# SOURCE_DATE_EPOCH), so that one commit always gives the same image.
+if [ -z "$SOURCE_DATE_EPOCH" ]; then
+  SOURCE_DATE_EPOCH=$(git -c safe.directory='*' log -1 --format=%ct 2>/dev/null || true)
+fi
+[ -n "$SOURCE_DATE_EPOCH" ] && export SOURCE_DATE_EPOCH TZ=UTC0
 img=$floppy/HDCPROBE.IMG
 quietly mformat -C -i "$img" -f 360 -B xt/freedos/BOOT.BIN -v HDCPROBE -N 48444350 ::
 # The clusters next to the FAT and the root directory are left free for
@@ -116,7 +122,7 @@ quietly mformat -C -i "$img" -f 360 -B xt/freedos/BOOT.BIN -v HDCPROBE -N 484443
 # commit of the report writes the file, the FAT and the directory, so the
 # head then moves a cylinder or two, not the width of the programs.
 head -c 16384 /dev/zero >"$floppy/HOLE"
-quietly mcopy -m -i "$img" "$floppy/HOLE" xt/freedos/KERNEL.SYS xt/freedos/COMMAND.COM "$floppy/CONFIG.SYS" \
+quietly mcopy -i "$img" "$floppy/HOLE" xt/freedos/KERNEL.SYS xt/freedos/COMMAND.COM "$floppy/CONFIG.SYS" \
   "$floppy/AUTOEXEC.BAT" build-dos/HDCPROBE.EXE "$floppy/README.TXT" ::
 quietly mdel -i "$img" ::HOLE
 mv "$img" build-dos/HDCPROBE.IMG

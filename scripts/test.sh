@@ -6,7 +6,8 @@
 # a plain "cmake -S . -B build && cmake --build build" does. HDCPROBE.EXE
 # is built first when Open Watcom is at hand (scripts/dos.sh), and its
 # DOSBox tests run with the others; HDCPROBE_REQUIRE_DOS=1 makes a missing
-# toolchain an error instead of a skip. The tests on MAME's emulated IBM
+# toolchain an error instead of a skip; with the DOS build, scripts/dist.sh
+packs dist/ twice and the two must be the same bytes. The tests on MAME's emulated IBM
 # XT run in the first pass only; HDCPROBE_REQUIRE_MAME=1 makes a missing
 # MAME their failure instead of a skip.
 set -e
@@ -25,6 +26,16 @@ if [ "$dos" = 3 ]; then
   say "no Open Watcom: HDCPROBE.EXE is not built and its DOSBox tests are skipped"
 elif [ "$dos" != 0 ]; then
   exit "$dos"
+fi
+if [ "$dos" = 0 ] && [ -f build-dos/HDCPROBE.IMG ]; then
+  # What a person carries to the XT, twice: one commit, the same bytes.
+  sh scripts/dist.sh
+  cp dist/SHA256SUMS build-dos/SHA256SUMS.first
+  sh scripts/dist.sh
+  if ! cmp -s dist/SHA256SUMS build-dos/SHA256SUMS.first; then
+    say "scripts/dist.sh: two runs on one commit gave different zips"
+    exit 1
+  fi
 fi
 
 # Options are set again each time: scripts/run.sh may have made the build

@@ -1,0 +1,145 @@
+#!/usr/bin/env python3
+"""What a person carries to an XT, from a DOS build (scripts/dist.sh).
+
+usage: package.py BUILD-DOS OUTDIR
+
+Writes into OUTDIR:
+  HDCPROBE.ZIP                 a FreeDOS package: APPINFO/HDCPROBE.LSM,
+                               BIN/HDCPROBE.EXE, DOC/HDCPROBE/README.TXT
+                               and LICENSE.TXT
+  hdcprobe-VERSION-floppy.zip  HDCPROBE.IMG, README.TXT and the licences
+                               of what the image holds
+  README.TXT                   the one both zips hold, DOS text
+  SHA256SUMS                   of the two zips
+Every member is dated SOURCE_DATE_EPOCH (else the last commit's time, else
+the EXE's) and the members keep one order, so one build gives the same
+bytes every time."""
+import hashlib
+import os
+import re
+import subprocess
+import sys
+import time
+import zipfile
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+WIDTH = 79
+
+
+def fail(message):
+    sys.exit("package.py: " + message)
+
+
+def read(path, mode="rb"):
+    try:
+        with open(path, mode) as f:
+            return f.read()
+    except OSError as e:
+        fail("%s: %s" % (path, e.strerror))
+
+
+def version():
+    text = read(os.path.join(ROOT, "CMakeLists.txt"), "r")
+    m = re.search(r"project\(hdcprobe VERSION ([0-9.]+)", text)
+    if not m:
+        fail("CMakeLists.txt: no project(hdcprobe VERSION ...)")
+    return m.group(1)
+
+
+def epoch(exe):
+    if os.environ.get("SOURCE_DATE_EPOCH"):
+        return int(os.environ["SOURCE_DATE_EPOCH"])
+    try:
+        out = subprocess.run(["git", "-c", "safe.directory=*", "-C", ROOT, "log", "-1", "--format=%ct"],
+                             capture_output=True, text=True, check=True).stdout.strip()
+        return int(out)
+    except (OSError, subprocess.CalledProcessError, ValueError):
+        return int(os.stat(exe).st_mtime)
+
+
+def dos_text(text, name):
+    """Text as DOS reads it: code page 437, CR LF, and no line wider than
+    the screen leaves room for."""
+    lines = text.rstrip("\n").split("\n")
+    for number, line in enumerate(lines, 1):
+        if len(line) > WIDTH:
+            fail("%s:%d: %d columns, more than %d" % (name, number, len(line), WIDTH))
+    try:
+        return ("\r\n".join(lines) + "\r\n").encode("cp437")
+    except UnicodeEncodeError as e:
+        fail("%s: %r is not in code page 437" % (name, e.object[e.start:e.end]))
+
+
+def lsm(ver, date):
+    site = os.environ.get("HDCPROBE_SITE", "built from the HDCPROBE source by scripts/dist.sh")
+    fields = [
+        ("Title", "HDCPROBE"),
+        ("Version", ver),
+        ("Entered-date", date),
+        ("Description", "PC/XT MFM/RLL hard disk controller report: BIOS, ROM, INT 13h"),
+        ("Keywords", "hard disk, controller, MFM, RLL, XT, BIOS, ROM, diagnostics"),
+        ("Author", "the HDCPROBE authors"),
+        ("Maintained-by", "the HDCPROBE authors"),
+        ("Primary-site", site),
+        ("Platforms", "DOS 2.0 and later, FreeDOS; 8088 and up"),
+        ("Copying-policy", "MIT"),
+    ]
+    return "Begin3\n" + "".join("%-15s %s\n" % (k + ":", v) for k, v in fields) + "End\n"
+
+
+def write_zip(path, members, when):
+    """members: (name, bytes) in the order they go in; deflated, dated
+    `when`, as written on DOS (no Unix modes), so that unzip leaves the
+    modes to the umask."""
+    tmp = path + ".tmp"
+    with zipfile.ZipFile(tmp, "w") as z:
+        for name, data in members:
+            info = zipfile.ZipInfo(name, date_time=when)
+            info.compress_type = zipfile.ZIP_DEFLATED
+            info.create_system = 0
+            info.external_attr = 0x20  # the DOS archive bit
+            z.writestr(info, data, compresslevel=9)
+    os.replace(tmp, path)
+
+
+def main():
+    if len(sys.argv) != 3:
+        fail("usage: package.py BUILD-DOS OUTDIR")
+    build, out = sys.argv[1], sys.argv[2]
+    exe_path = os.path.join(build, "HDCPROBE.EXE")
+    exe, img = read(exe_path), read(os.path.join(build, "HDCPROBE.IMG"))
+    ver = version()
+    stamp = time.gmtime(max(epoch(exe_path), 315532800))  # DOS dates begin in 1980
+    when = stamp[:6]
+    readme = dos_text(read(os.path.join(ROOT, "dos", "README.TXT"), "r").replace("@VERSION@", ver),
+                      "dos/README.TXT")
+    licence = dos_text(read(os.path.join(ROOT, "LICENSE"), "r"), "LICENSE")
+    gpl2 = dos_text(read(os.path.join(ROOT, "xt", "freedos", "COPYING"), "r"), "xt/freedos/COPYING")
+    entry = dos_text(lsm(ver, time.strftime("%Y-%m-%d", stamp)), "HDCPROBE.LSM")
+
+    os.makedirs(out, exist_ok=True)
+    package = os.path.join(out, "HDCPROBE.ZIP")
+    floppy = os.path.join(out, "hdcprobe-%s-floppy.zip" % ver)
+    write_zip(package, [
+        ("APPINFO/HDCPROBE.LSM", entry),
+        ("BIN/HDCPROBE.EXE", exe),
+        ("DOC/HDCPROBE/README.TXT", readme),
+        ("DOC/HDCPROBE/LICENSE.TXT", licence),
+    ], when)
+    write_zip(floppy, [
+        ("HDCPROBE.IMG", img),
+        ("README.TXT", readme),
+        ("LICENSE.TXT", licence),
+        ("COPYING.TXT", gpl2),
+    ], when)
+    with open(os.path.join(out, "README.TXT"), "wb") as f:
+        f.write(readme)
+    with open(os.path.join(out, "SHA256SUMS"), "w") as f:
+        for path in (package, floppy):
+            f.write("%s  %s\n" % (hashlib.sha256(read(path)).hexdigest(), os.path.basename(path)))
+    for path in (package, floppy):
+        print("%s: %d bytes" % (path, os.path.getsize(path)))
+
+
+if __name__ == "__main__":
+    main()

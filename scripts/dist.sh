@@ -1,0 +1,27 @@
+#!/bin/sh
+# Builds what a person carries to an XT into dist/: HDCPROBE.ZIP, a
+# FreeDOS package of HDCPROBE.EXE; hdcprobe-VERSION-floppy.zip with the
+# boot floppy HDCPROBE.IMG; README.TXT, which both hold; SHA256SUMS.
+# Runs scripts/dos.sh first, so it needs Open Watcom and mtools as that
+# does. Every date inside is the last commit's, so two runs on one commit
+# give the same bytes.
+# Exit status: 0 written, 3 no Open Watcom or no mtools, else a failed
+# build.
+set -e
+cd "$(dirname "$0")/.."
+. scripts/common.sh
+if [ -z "$SOURCE_DATE_EPOCH" ]; then
+  SOURCE_DATE_EPOCH=$(git -c safe.directory='*' log -1 --format=%ct 2>/dev/null || true)
+fi
+[ -n "$SOURCE_DATE_EPOCH" ] && export SOURCE_DATE_EPOCH
+
+status=0
+sh scripts/dos.sh || status=$?
+[ "$status" = 0 ] || exit "$status"
+if [ ! -f build-dos/HDCPROBE.IMG ]; then
+  say "no build-dos/HDCPROBE.IMG (mtools is not installed: apt-get install mtools), so no dist/"
+  exit 3
+fi
+rm -rf dist
+python3 dos/package.py build-dos dist >&2
+say "dist/: HDCPROBE.ZIP, hdcprobe-*-floppy.zip, README.TXT and SHA256SUMS"
