@@ -33,7 +33,7 @@ std::optional<std::vector<uint8_t>> readImageFile(const std::string& option, con
                                                   size_t maxSize, std::string& error) {
     std::string reason;
     auto bytes = sim::readImageFile(path, maxSize, reason);
-    if (!bytes) error = option + " '" + path + "': " + reason;
+    if (!bytes) error = option + " " + sim::quotedName(path) + ": " + reason;
     return bytes;
 }
 
@@ -82,25 +82,36 @@ int printOut(const std::string& text) {
 
 }  // namespace
 
-std::optional<std::string> builtinMachineName(const std::string& name) {
-    if (sim::builtinMachine(name)) return name;
-    // A file of that name comes first: only then is the letter case let go.
-    struct stat st {};
-    if (stat(name.c_str(), &st) == 0) return std::nullopt;
+// The built-in machine that --machine names, in any letter case; none when
+// a file of that name is there, which comes first (note then says so).
+std::optional<std::string> builtinMachineName(const HostOptions& options, std::string* note = nullptr) {
+    const std::string& name = options.machine;
+    std::optional<std::string> builtin;
     for (const auto& m : sim::builtinMachines())
-        if (strcasecmp(m.name.c_str(), name.c_str()) == 0) return m.name;
+        if (m.name == name || (!builtin && strcasecmp(m.name.c_str(), name.c_str()) == 0)) builtin = m.name;
+    // The default is never taken from a file that happens to be here.
+    if (!builtin || std::find(options.given.begin(), options.given.end(), "--machine") == options.given.end())
+        return builtin;
+    struct stat st {};
+    if (stat(name.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return builtin;
+    if (note)
+        *note = "note: --machine " + sim::quotedName(name) + ": the profile file of that name, not the built-in machine " +
+                *builtin + " (from another folder, --machine " + *builtin + " is the built-in one)";
     return std::nullopt;
 }
 
 std::optional<sim::MachineConfig> machineFor(const HostOptions& options, std::string& error,
                                              std::vector<std::string>* warnings) {
-    auto builtinName = builtinMachineName(options.machine);
+    std::string note;
+    auto builtinName = builtinMachineName(options, &note);
+    if (warnings && !note.empty()) warnings->push_back(note);
     auto config = builtinName ? sim::builtinMachine(*builtinName) : std::nullopt;
     if (!config) {
         // Not a built-in name: a profile file.
         struct stat st {};
         if (stat(options.machine.c_str(), &st) != 0) {
-            error = "--machine '" + options.machine + "': no such built-in machine (see --list-machines) or profile file";
+            error = "--machine " + sim::quotedName(options.machine) +
+                    ": no such built-in machine (see --list-machines) or profile file";
             std::vector<std::string> names;
             for (const auto& m : sim::builtinMachines()) names.push_back(m.name);
             std::string near = nearestName(options.machine, names);
@@ -108,7 +119,7 @@ std::optional<sim::MachineConfig> machineFor(const HostOptions& options, std::st
             return std::nullopt;
         }
         if (S_ISDIR(st.st_mode)) {
-            error = "--machine '" + options.machine + "': is a directory, not a profile file";
+            error = "--machine " + sim::quotedName(options.machine) + ": is a directory, not a profile file";
             return std::nullopt;
         }
         config = sim::loadProfileFile(options.machine, error);
@@ -118,8 +129,8 @@ std::optional<sim::MachineConfig> machineFor(const HostOptions& options, std::st
         auto image = readImageFile("--bios", *options.biosFile, sim::kBiosImageMaxSize, error);
         if (!image) return std::nullopt;
         if (warnings && sim::romShape(*image) == sim::RomShape::optionRom)
-            warnings->push_back("--bios '" + *options.biosFile +
-                                "' begins with 55h AAh and has no jump at its reset vector: an option ROM "
+            warnings->push_back("warning: --bios " + sim::quotedName(*options.biosFile) +
+                                " begins with 55h AAh and has no jump at its reset vector: an option ROM "
                                 "(--option-rom)? Running it as the BIOS, as asked");
         config->bios = *image;
     }
@@ -131,8 +142,8 @@ std::optional<sim::MachineConfig> machineFor(const HostOptions& options, std::st
                                        sim::kOptionRomLimit - sim::kOptionRomBase, error);
             if (!image) return std::nullopt;
             if (warnings && sim::romShape(*image) == sim::RomShape::bios)
-                warnings->push_back("--option-rom '" + *options.optionRomFile +
-                                    "' has a jump at its reset vector and no 55h AAh: a motherboard BIOS "
+                warnings->push_back("warning: --option-rom " + sim::quotedName(*options.optionRomFile) +
+                                    " has a jump at its reset vector and no 55h AAh: a motherboard BIOS "
                                     "(--bios)? Running it as the option ROM, as asked");
             config->optionRom = *image;
         }
@@ -170,7 +181,7 @@ std::optional<sim::MachineConfig> machineFor(const HostOptions& options, std::st
         drive.present = true;
         std::string problem = sim::diskImageProblem(*options.diskImage, drive);
         if (!problem.empty()) {
-            error = "--disk-image '" + *options.diskImage + "': " + problem;
+            error = "--disk-image " + sim::quotedName(*options.diskImage) + ": " + problem;
             return std::nullopt;
         }
         drive.imagePath = *options.diskImage;
@@ -228,13 +239,15 @@ int hostMain(int argc, char** argv) {
             text += line + rest + "\n";
         }
         // A profile's name and description are for this list.
-        if (!builtinMachineName(options.machine)) {
-            auto profile = machineFor(options, error);
+        if (!builtinMachineName(options)) {
+            std::vector<std::string> notes;
+            auto profile = machineFor(options, error, &notes);
             if (!profile) {
                 std::cerr << "hdcprobe: " << error << "\n";
                 return kExitBadUsage;
             }
-            text += "\nMachine profile " + options.machine + ":\n\n  " + profile->name +
+            for (const std::string& note : notes) std::cerr << "hdcprobe: " << note << "\n";
+            text += "\nMachine profile " + sim::shownName(options.machine) + ":\n\n  " + profile->name +
                     (profile->description.empty() ? "" : "  " + profile->description) + "\n";
         }
         return printOut(text);
@@ -245,7 +258,7 @@ int hostMain(int argc, char** argv) {
         std::cerr << "hdcprobe: " << error << "\n";
         return kExitBadUsage;
     }
-    for (const std::string& warning : warnings) std::cerr << "hdcprobe: warning: " << warning << "\n";
+    for (const std::string& warning : warnings) std::cerr << "hdcprobe: " << warning << "\n";
     std::optional<sim::DosProgram> dosProgram;
     std::string commandTail;
     if (options.dosProgram) {

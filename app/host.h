@@ -25,7 +25,8 @@ std::optional<std::vector<uint8_t>> readImageFile(const std::string& option, con
 // The machine that the options ask for: a built-in one (its name in any
 // letter case, unless a file has that name) or a profile, with the
 // overrides applied. On a problem, nullopt and a message; what looks
-// wrong but runs goes to warnings.
+// wrong but runs goes to warnings, each line with its kind ("warning: ",
+// "note: ").
 std::optional<sim::MachineConfig> machineFor(const HostOptions& options, std::string& error,
                                              std::vector<std::string>* warnings = nullptr);
 

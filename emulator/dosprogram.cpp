@@ -2,8 +2,9 @@
 
 #include <sys/stat.h>
 
-#include <fstream>
-#include <iterator>
+
+#include "sim/hostio.h"
+#include "sim/images.h"
 
 namespace sim {
 
@@ -99,20 +100,12 @@ std::optional<DosProgram> parseDosProgram(const std::vector<uint8_t>& file, cons
 }
 
 std::optional<DosProgram> loadDosProgram(const std::string& path, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "--dos-program '" + path + "': cannot be read";
-        return std::nullopt;
-    }
     // Anything larger than the whole of conventional memory cannot fit.
     std::vector<uint8_t> bytes;
-    char buffer[65536];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-        bytes.insert(bytes.end(), buffer, buffer + in.gcount());
-        if (bytes.size() > 0xA0000 + 0x10000) break;
-    }
-    if (in.bad()) {
-        error = "--dos-program '" + path + "': cannot be read";
+    std::string why;
+    if (!readFileStart(path, 0xA0000 + 0x10000, bytes, why)) {
+        error = "--dos-program " + quotedName(path) + ": cannot be read" +
+                (why.find("FIFO") != std::string::npos ? ": " + why : "");
         return std::nullopt;
     }
     // The whole file's size, for the messages: only its start was read.
@@ -121,7 +114,7 @@ std::optional<DosProgram> loadDosProgram(const std::string& path, std::string& e
     if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) size = static_cast<uint64_t>(st.st_size);
     std::string reason;
     auto program = parseDosProgram(bytes, path, reason, size);
-    if (!program) error = "--dos-program '" + path + "': " + reason;
+    if (!program) error = "--dos-program " + quotedName(path) + ": " + reason;
     return program;
 }
 

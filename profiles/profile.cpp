@@ -10,6 +10,7 @@
 #include "profiles/toml.h"
 #include "sim/cp437.h"
 #include "sim/disk.h"
+#include "sim/hostio.h"
 #include "sim/images.h"
 #include "sim/memory.h"
 #include "sim/standin.h"
@@ -152,7 +153,7 @@ private:
         std::string file = path(string(n, key));
         std::string reason;
         auto bytes = readImageFile(file, maxSize, reason);
-        if (!bytes) fail(n, key + ": '" + file + "': " + reason);
+        if (!bytes) fail(n, key + ": " + quotedName(file) + ": " + reason);
         return *bytes;
     }
 
@@ -291,7 +292,7 @@ private:
             if (auto* n = d.get("image")) {
                 drive.imagePath = path(string(*n, "drives." + k + ".image"));
                 std::string problem = diskImageProblem(drive.imagePath, drive);
-                if (!problem.empty()) fail(*n, "drives." + k + ".image: '" + drive.imagePath + "': " + problem);
+                if (!problem.empty()) fail(*n, "drives." + k + ".image: " + quotedName(drive.imagePath) + ": " + problem);
             }
             m.disk.drives[index] = drive;
         }
@@ -513,21 +514,20 @@ std::optional<MachineConfig> loadProfileText(const std::string& text, const std:
 }
 
 std::optional<MachineConfig> loadProfileFile(const std::string& path, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ": cannot open: " + std::strerror(errno);
+    std::vector<uint8_t> bytes;
+    std::string reason;
+    if (!readFileStart(path, kMaxProfileSize, bytes, reason)) {
+        error = shownName(path) + ": " + reason;
         return std::nullopt;
     }
-    std::string text(kMaxProfileSize + 1, '\0');
-    in.read(&text[0], static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<size_t>(in.gcount()));
+    const std::string text(bytes.begin(), bytes.end());
     if (text.size() > kMaxProfileSize) {
-        error = path + ": larger than " + std::to_string(kMaxProfileSize) + " bytes: not a machine profile";
+        error = shownName(path) + ": larger than " + std::to_string(kMaxProfileSize) + " bytes: not a machine profile";
         return std::nullopt;
     }
     size_t slash = path.find_last_of('/');
     std::string dir = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
-    auto m = loadProfileText(text, path, dir, error);
+    auto m = loadProfileText(text, shownName(path), dir, error);
     if (m && m->name.empty()) m->name = path;
     return m;
 }

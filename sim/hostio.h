@@ -15,4 +15,13 @@ bool writeAll(int fd, const char* bytes, size_t n, std::string& reason, int* err
 // SIGPIPE and without a word, the terminal put back first.
 [[noreturn]] void endByClosedPipe();
 
+// A file name as it may go to a terminal: as it is when it is printable
+// UTF-8; else in double quotes with C escapes ("a\tb\033[31m",
+// "caf\351.bin" for a byte that is no UTF-8), as git quotes names, so that
+// no control character of a name reaches the terminal.
+std::string shownName(const std::string& name);
+
+// The same inside a message: 'name' in single quotes, or the escaped form.
+std::string quotedName(const std::string& name);
+
 }  // namespace sim

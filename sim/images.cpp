@@ -1,28 +1,64 @@
 #include "sim/images.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 
 namespace sim {
 
+bool readFileStart(const std::string& path, size_t limit, std::vector<uint8_t>& bytes, std::string& reason) {
+    bytes.clear();
+    // Without O_NONBLOCK, opening a FIFO waits for a writer, for ever if
+    // none comes.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        reason = std::string("cannot open: ") + std::strerror(errno);
+        return false;
+    }
+    struct stat st {};
+    const bool fifo = fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode);
+    if (fifo) {
+        // A writer waiting in its open() is woken by ours: a moment for it
+        // to begin. Then a read that finds no data tells a writer that is
+        // there (EAGAIN) from none (the end of the file).
+        struct pollfd p {fd, POLLIN, 0};
+        while (poll(&p, 1, 200) < 0 && errno == EINTR) {
+        }
+        uint8_t first = 0;
+        ssize_t n;
+        while ((n = read(fd, &first, 1)) < 0 && errno == EINTR) {
+        }
+        if (n == 0 && !(p.revents & POLLHUP)) {
+            close(fd);
+            reason = "a FIFO that nothing is writing to";
+            return false;
+        }
+        if (n == 1) bytes.push_back(first);
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    uint8_t buf[65536];
+    while (bytes.size() <= limit) {
+        const ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            reason = std::string("cannot read: ") + std::strerror(errno);
+            close(fd);
+            return false;
+        }
+        if (n == 0) break;
+        bytes.insert(bytes.end(), buf, buf + n);
+    }
+    close(fd);
+    return true;
+}
+
 std::optional<std::vector<uint8_t>> readImageFile(const std::string& path, size_t maxSize, std::string& reason) {
-    errno = 0;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        reason = std::string("cannot open: ") + (errno ? std::strerror(errno) : "unknown error");
-        return std::nullopt;
-    }
     std::vector<uint8_t> bytes;
-    char buf[65536];
-    // Read one byte past the limit at most: a huge file is refused without
-    // being read whole.
-    while (bytes.size() <= maxSize && (in.read(buf, sizeof buf) || in.gcount() > 0))
-        bytes.insert(bytes.end(), buf, buf + in.gcount());
-    if (in.bad()) {
-        reason = std::string("cannot read: ") + (errno ? std::strerror(errno) : "unknown error");
-        return std::nullopt;
-    }
+    if (!readFileStart(path, maxSize, bytes, reason)) return std::nullopt;
     if (bytes.empty()) {
         reason = "the file is empty";
         return std::nullopt;

@@ -8,6 +8,12 @@
 
 namespace sim {
 
+// The first limit bytes of a file, a pipe or a FIFO and one more when
+// there are more, so that a larger one is told apart. A FIFO that nothing
+// writes to is said to be one, not waited on. On a problem, false and the
+// reason ("cannot open: No such file or directory").
+bool readFileStart(const std::string& path, size_t limit, std::vector<uint8_t>& bytes, std::string& reason);
+
 // The whole file, when it holds 1 to maxSize bytes; otherwise nullopt and
 // the reason ("cannot open: No such file or directory", "the file is
 // empty", "too large: ...").

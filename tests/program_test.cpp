@@ -1,8 +1,11 @@
 // The built program, end to end.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <chrono>
 
 #include "sim/memory.h"
 #include "sim/pc.h"
@@ -248,6 +251,110 @@ TEST(Program, ABiosOf128KbEndsAtFffffh) {
     auto r = runProgram({"--bios", dir + "/flash.bin", "--fast", "/NOPAUSE"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("CRC32 indicates       = IBM revision 11/08/82"), std::string::npos) << r.out;
+}
+
+// A name's control characters are shown escaped, never sent to the terminal.
+TEST(Program, NamesWithControlCharactersAreShownEscaped) {
+    std::string dir = testing_support::makeTempDir();
+    ASSERT_EQ(mkdir((dir + "/a\tb\x1b[31m").c_str(), 0755), 0);
+    const std::string red = dir + "/a\tb\x1b[31m/x.bin", shownRed = "\"" + dir + "/a\\tb\\033[31m/x.bin\"";
+    const std::string latin1 = dir + "/caf\xe9.bin", shownLatin1 = "\"" + dir + "/caf\\351.bin\"";
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"--bios", red}, "hdcprobe: --bios " + shownRed + ": cannot open: No such file or directory\n"},
+        {{"--option-rom", latin1}, "hdcprobe: --option-rom " + shownLatin1 + ": cannot open: No such file or directory\n"},
+        {{"--machine", red},
+         "hdcprobe: --machine " + shownRed + ": no such built-in machine (see --list-machines) or profile file\n"},
+        {{"--dos-program", red}, "hdcprobe: --dos-program " + shownRed + ": cannot be read\n"},
+        // Printable UTF-8 is shown as it is.
+        {{"--bios", dir + "/caf\xc3\xa9.bin"},
+         "hdcprobe: --bios '" + dir + "/caf\xc3\xa9.bin': cannot open: No such file or directory\n"},
+    };
+    for (const auto& c : cases) {
+        auto r = runProgram(c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, c.err);
+    }
+    testing_support::writeFile(red, {'c', 'p', 'u', ' ', '=', ' ', '1'});
+    auto profile = runProgram({"--machine", red});
+    EXPECT_EQ(profile.err, "hdcprobe: " + shownRed + ":1:7: cpu: expected a string, found an integer\n");
+}
+
+// As bash's <(cat rom.bin) gives it: a pipe at /dev/fd/3 with a writer.
+void romOnAPipe(const std::vector<uint8_t>& rom) {
+    int fds[2];
+    if (pipe(fds) != 0) _exit(126);
+    if (fork() == 0) {
+        close(fds[0]);
+        std::string reason;
+        size_t done = 0;
+        while (done < rom.size()) {
+            ssize_t n = write(fds[1], rom.data() + done, rom.size() - done);
+            if (n <= 0) _exit(1);
+            done += static_cast<size_t>(n);
+        }
+        _exit(0);
+    }
+    close(fds[1]);
+    dup2(fds[0], 3);
+    close(fds[0]);
+}
+
+TEST(Program, PipesAreReadAndAFifoWithoutAWriterIsSaidNotWaitedOn) {
+    std::string dir = testing_support::makeTempDir();
+    sim::BiosStandIn ibm;
+    ibm.crc = 0x19F624A8;
+    const auto bios = sim::makeBiosStandIn(ibm);
+    auto piped = runProgram({"--fast", "--bios", "/dev/fd/3", "/NOPAUSE"}, "", "", [&] { romOnAPipe(bios); });
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_NE(piped.out.find("CRC32 indicates       = IBM revision 11/08/82"), std::string::npos);
+
+    ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0644), 0);
+    for (const char* option : {"--bios", "--option-rom", "--machine"}) {
+        const auto start = std::chrono::steady_clock::now();
+        auto r = runProgram({option, dir + "/fifo"});
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        EXPECT_EQ(r.status, 2);
+        const std::string where = std::string(option) == "--machine" ? "" : std::string(option) + " ";
+        EXPECT_EQ(r.err, "hdcprobe: " + where + (where.empty() ? dir + "/fifo" : "'" + dir + "/fifo'") +
+                             ": a FIFO that nothing is writing to\n");
+    }
+    // A FIFO with a writer waiting in its open() is read.
+    auto fifo = runProgram({"--fast", "--bios", dir + "/fifo", "/NOPAUSE"}, "", "", [&] {
+        if (fork() == 0) {
+            int fd = open((dir + "/fifo").c_str(), O_WRONLY);
+            if (fd < 0 || write(fd, bios.data(), bios.size()) != static_cast<ssize_t>(bios.size())) _exit(1);
+            _exit(0);
+        }
+    });
+    EXPECT_EQ(fifo.status, 0) << fifo.err;
+    EXPECT_NE(fifo.out.find("CRC32 indicates       = IBM revision 11/08/82"), std::string::npos);
+}
+
+// A profile file beside a built-in machine's name wins, in any letter case.
+TEST(Program, AProfileFileOfABuiltInMachinesNameWins) {
+    std::string dir = testing_support::makeTempDir();
+    const std::string text = "name = \"my xtide\"\ncpu = \"80286\"\n";
+    for (const char* file : {"xtide", "XTIDE", "XTide"}) {
+        std::string sub = dir + "/" + file;
+        ASSERT_EQ(mkdir(sub.c_str(), 0755), 0);
+        testing_support::writeFile(sub + "/" + file, std::vector<uint8_t>(text.begin(), text.end()));
+        auto r = runProgram({"--fast", "--machine", file, "/NOPAUSE"}, "", sub);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, std::string("hdcprobe: note: --machine '") + file +
+                             "': the profile file of that name, not the built-in machine xtide (from another folder, "
+                             "--machine xtide is the built-in one)\n");
+        EXPECT_NE(r.out.find("80286"), std::string::npos) << r.out;
+        auto list = runProgram({"--list-machines", "--machine", file}, "", sub);
+        EXPECT_NE(list.out.find("Machine profile " + std::string(file) + ":\n\n  my xtide"), std::string::npos) << list.out;
+    }
+    // Without --machine, the default is the built-in one, whatever is here.
+    testing_support::writeFile(dir + "/ibm5160", std::vector<uint8_t>(text.begin(), text.end()));
+    auto r = runProgram({"--fast", "/NOPAUSE"}, "", dir);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out.find("80286"), std::string::npos);
 }
 
 }  // namespace
