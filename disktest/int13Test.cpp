@@ -80,10 +80,12 @@ void reportStep(const DiskStep& step, int number) {
     writeOutLn(" (via function " + byteToHex(currentFunction) + "h)");
 }
 
-// The label that follows overwrites the waiting text, being longer.
+// The label that follows overwrites the waiting text, being longer. The
+// step may hang the machine: the steps before it go onto the disk, in the
+// second's own time.
 void waitOneSecond() {
     showProgress("Waiting 1 second ...");
-    delayMs(1000);
+    delayMs(1000, reportToFile == 1 ? commitReportFirst : delayOnly);
     endProgress(0);
     resetWithPauses();
 }
@@ -133,6 +135,8 @@ void checkInt13() {
     resetFailed = 0;
     seenStatusCount = 0;
     currentFunction = 0x00;
+    // The first call reaches the controller, and may never return.
+    commitReport();
     for (int number = 1; number <= 10; ++number) {
         const DiskStep& step = diskSteps[number - 1];
         if (number >= 5) waitOneSecond();

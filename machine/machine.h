@@ -72,7 +72,10 @@ void clearToEndOfLine();
 bool keyWaiting();
 char takeKey();
 
-void delayMs(uint16_t milliseconds);
+// Work a delay may do first, within its own time: the wait is counted
+// from the call, so work that fits in it costs nothing.
+enum DelayWork { delayOnly, commitReportFirst };
+void delayMs(uint16_t milliseconds, DelayWork work = delayOnly);
 
 void getLocalDate(uint16_t& year, uint8_t& month, uint8_t& day);
 void getLocalTime(uint8_t& hour, uint8_t& minute, uint8_t& second);

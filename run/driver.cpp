@@ -122,27 +122,18 @@ static void openReportFile() {
     reportFileWriteLn("");
 }
 
-// A section may hang the machine (a dead controller's INT 13h never
-// returns): what the report holds so far goes onto the disk first.
-static void commitReport() {
-    if (reportToFile == 1) reportFileCommit();
-}
-
 // Runs the report sections in their fixed order until one asks to abort.
+// Sections 1 to 4 read only what the BIOS's power-on test has read: the
+// first commit is section 5's, before it reaches the controller.
 static void runSections() {
-    commitReport();
     checkMotherboardClass();
     if (abortRequested == 1) return;
-    commitReport();
     checkMotherboardBios();
     if (abortRequested == 1) return;
-    commitReport();
     checkExpansionRom();
     if (abortRequested == 1) return;
-    commitReport();
     checkInt0D();
     if (abortRequested == 1) return;
-    commitReport();
     checkInt13();
     if (abortRequested == 1) return;
 }

@@ -34,11 +34,17 @@ void writeGreen(const Text& text) {
 void pauseForKey() {
     if (pauseDisabled != 0) return;
     consoleWrite("Press a key to continue ");
+    // The person reads and may switch off: the time is theirs, not the run's.
+    commitReport();
     while (!keyWaiting()) {
     }
     takeKey();
     consoleWrite("\r");
     clearToEndOfLine();
+}
+
+void commitReport() {
+    if (reportToFile == 1) reportFileCommit();
 }
 
 void showProgress(const Text& text) {

@@ -20,6 +20,9 @@ void writeLnRed(const Text& text);
 void writeGreen(const Text& text);
 void pauseForKey();
 void showProgress(const Text& text);
+// The report so far onto the disk, while the file is open: before a step
+// that may hang the machine, and while a person reads a pause's prompt.
+void commitReport();
 
 // The same for literal texts. Their 256-byte copy is made once, in these
 // small frames, instead of in a slot of its own for every call in the

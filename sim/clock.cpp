@@ -65,6 +65,11 @@ void Clock::delayMs(uint32_t ms) {
     if (!fast_) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+void Clock::delayMsFrom(std::chrono::steady_clock::time_point since, uint32_t ms) {
+    delayedMs_ += ms;
+    if (!fast_) std::this_thread::sleep_until(since + std::chrono::milliseconds(ms));
+}
+
 uint64_t Clock::elapsedMs() const {
     if (fast_) return delayedMs_;
     return static_cast<uint64_t>(

@@ -29,6 +29,9 @@ public:
     bool fast() const { return fast_; }
 
     void delayMs(uint32_t ms);
+    // The same, counted from an earlier moment (work done since is part of
+    // the wait).
+    void delayMsFrom(std::chrono::steady_clock::time_point since, uint32_t ms);
     DateTime now() const;
     // Milliseconds since the start: the delays with a fast clock, else
     // the host's time.

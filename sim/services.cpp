@@ -2,6 +2,8 @@
 #include "machine/machine.h"
 #include "sim/pc.h"
 
+#include <chrono>
+
 using sim::current;
 
 uint8_t readMemByte(uint16_t segment, uint16_t offset) {
@@ -53,11 +55,18 @@ bool keyWaiting() {
 
 char takeKey() { return current().keyboard.takeKey(); }
 
-void delayMs(uint16_t milliseconds) {
+void delayMs(uint16_t milliseconds, DelayWork work) {
+    sim::Pc& pc = current();
     // Ctrl-C ends the host program at once, in a wait as anywhere: the
     // lines shown before the wait are in the file.
-    current().report.flush();
-    current().clock.delayMs(milliseconds);
+    pc.report.flush();
+    if (work != commitReportFirst) {
+        pc.clock.delayMs(milliseconds);
+        return;
+    }
+    auto start = std::chrono::steady_clock::now();
+    pc.report.commit();
+    pc.clock.delayMsFrom(start, milliseconds);
 }
 
 void getLocalDate(uint16_t& year, uint8_t& month, uint8_t& day) {

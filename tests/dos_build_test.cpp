@@ -301,9 +301,11 @@ TEST_F(DosBuild, The8088LoopsGiveThePortableLoopsCrcAndSum) {
     sim::install(nullptr);
 }
 
-// Before each section the report so far is on the disk: committed with
-// function 68h from DOS 3.3 on, by closing a duplicate of its handle before.
-TEST_F(DosBuild, TheReportIsCommittedBeforeEachSectionOnEveryDosVersion) {
+// The report so far is on the disk, committed with function 68h from DOS
+// 3.3 on, by closing a duplicate of its handle before: before section 5's
+// first call (after its heading), before each of steps 5 to 10 (after the
+// step before), and at every pause; never before sections 1 to 4.
+TEST_F(DosBuild, TheReportIsCommittedBeforeEachDiskStepThatMayHangOnEveryDosVersion) {
     auto config = sim::builtinMachine("ibm5160");
     ASSERT_TRUE(config);
     for (auto version : {std::pair<int, int>{3, 30}, {3, 20}, {2, 11}}) {
@@ -314,18 +316,29 @@ TEST_F(DosBuild, TheReportIsCommittedBeforeEachSectionOnEveryDosVersion) {
         std::string standardError;
         Outcome dos = runEmulated(program_, *config, {"/FILE", "/NOPAUSE"}, nullptr, standardError, options);
         ASSERT_EQ(dos.status, 0) << dos.stopReason << standardError;
-        // Each section begins with its frame (a rule, then "| Part N of 5"),
-        // after any empty lines of its own.
-        ASSERT_EQ(dos.commits.size(), 5u);
-        for (int part = 1; part <= 5; ++part) {
-            size_t title = dos.report.find("| Part " + std::to_string(part) + " of 5");
-            ASSERT_NE(title, std::string::npos) << part;
-            size_t frame = dos.report.rfind("+-", title), commit = dos.commits[part - 1];
-            ASSERT_LE(commit, frame) << part;
-            EXPECT_EQ(dos.report.substr(commit, frame - commit).find_first_not_of("\r\n"), std::string::npos)
-                << "part " << part << " at " << commit;
-        }
+        const std::string& r = dos.report;
+        size_t heading = r.find("| Part 5 of 5");
+        ASSERT_NE(heading, std::string::npos);
+        std::vector<size_t> expected = {r.find("\r\n", r.find("+-", heading)) + 2};
+        for (const char* label : {" - Reporting as", " - Recalibrate", " - Seek to cylinder 5", " - Read first sector on cyl 5",
+                                  " - Seek to cylinder 0", " - Read first sector on cyl 0"})
+            expected.push_back(r.rfind("\r\n", r.find(label)) + 2);
+        EXPECT_EQ(dos.commits, expected);
     }
+    // With pauses, one more at each (sections 2 and 3 end in one), the
+    // lines before it whole.
+    Case paused;
+    paused.name = "pauses";
+    paused.switches = {"/FILE"};
+    paused.configure = [](sim::MachineConfig& m) { m.keys = "abcdefghij"; };
+    expectSame(paused, [](const Outcome& o) {
+        ASSERT_EQ(o.commits.size(), 9u);
+        size_t heading = o.report.find("| Part 5 of 5");
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_LT(o.commits[i], heading);
+            EXPECT_EQ(o.report.substr(o.commits[i] - 4, 4), "\r\n\r\n") << i;
+        }
+    });
 }
 
 // The command line end to end: the same options give the same terminal

@@ -225,9 +225,9 @@ TEST(Driver, ScreenShowsExactlyTheReportAfterEveryOverwrite) {
 
 }  // namespace
 
-// The report is held between commits, but a run may end at a pause
-// (Ctrl-C there ends the program): at every key wait the file on the disk
-// already ends with the last line shown.
+// A person at a pause may end the run (Ctrl-C) or switch off: once the
+// prompt shows, the file on the disk ends with the last line shown, and is
+// committed.
 TEST(Driver, AtEveryPauseTheFileOnDiskEndsWithTheLastLineShown) {
     std::string dir = testing_support::makeTempDir();
     sim::Pc pc(testing_support::defaultMachine());
@@ -243,8 +243,11 @@ TEST(Driver, AtEveryPauseTheFileOnDiskEndsWithTheLastLineShown) {
         [&] {
             auto file = crlfLines(readFile(dir + "/HDCPROBE.TXT"));
             auto screen = pc.console.screen().transcript();
-            if (pc.report.created())
+            if (pc.report.created()) {
                 pauses.push_back({file.empty() ? "(empty)" : file.back(), screen[screen.size() - 2]});
+                const auto& commits = pc.report.commits();
+                EXPECT_EQ(commits.empty() ? 0 : commits.back(), readFile(dir + "/HDCPROBE.TXT").size());
+            }
             ASSERT_EQ(write(keys[1], "x", 1), 1);
         },
         [] {});

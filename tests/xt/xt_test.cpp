@@ -194,27 +194,30 @@ protected:
         }
     }
 
-    // Switched off (XT_STOP) in section PART: the floppy's HDCPROBE.TXT holds
-    // the host's report up to that section, byte for byte but the date line,
-    // ending where the section's own lines begin.
-    void expectSectionsBefore(int part, const std::string& stop, const std::vector<std::string>& args,
-                              const std::string& profile) {
+    // Switched off (XT_STOP): the floppy's HDCPROBE.TXT is a beginning of
+    // the host's report, byte for byte but the date line, followed at most
+    // by 1Ah padding to the end of its sector. It holds at least the host's
+    // report through the section heading whose title begins with KEPT (none:
+    // it may hold nothing, or not be there at all).
+    void expectBeginningOfReport(const std::string& stop, const std::vector<std::string>& args,
+                                 const std::string& profile, const std::string& kept) {
         XtRun xt;
-        std::string name = "switched off at " + stop;
-        ASSERT_NO_FATAL_FAILURE(runXt(name, args, xt, "XT_STOP=" + stop));
+        ASSERT_NO_FATAL_FAILURE(runXt("switched off at " + stop, args, xt, "XT_STOP=" + stop));
         if (IsSkipped()) return;
         testing_support::ProgramResult plain, coloured;
         ASSERT_NO_FATAL_FAILURE(runHost({"--machine", profile}, {"/FILE", "/NOPAUSE"}, plain, coloured));
-        std::string host = withoutDate(plain.reportFile), kept = withoutDate(readFile(xt.out + "/HDCPROBE.TXT"));
-        size_t title = host.find("| Part " + std::to_string(part) + " of 5");
+        std::string file = readFile(xt.out + "/HDCPROBE.TXT");
+        size_t report = file.find_last_not_of('\x1A') + 1;
+        if (file.find_first_not_of('\x1A') == std::string::npos) report = 0;
+        EXPECT_LE(file.size(), (report + 511) / 512 * 512) << "more than a sector's padding: " << file.size();
+        std::string host = withoutDate(plain.reportFile), beginning = withoutDate(file.substr(0, report));
+        EXPECT_EQ(beginning, host.substr(0, beginning.size())) << "HDCPROBE.TXT on the floppy:\n" << file;
+        if (kept.empty()) return;
+        size_t title = host.find("| " + kept);
         ASSERT_NE(title, std::string::npos);
-        size_t frame = host.rfind("+-", title);
-        ASSERT_NE(kept.find("| Part " + std::to_string(part - 1) + " of 5"), std::string::npos)
-            << "HDCPROBE.TXT on the floppy:\n" << kept;
-        ASSERT_LE(kept.size(), frame) << "kept more than the sections before part " << part << ":\n" << kept;
-        EXPECT_EQ(kept, host.substr(0, kept.size()));
-        EXPECT_EQ(host.substr(kept.size(), frame - kept.size()).find_first_not_of("\r\n"), std::string::npos)
-            << "lost before part " << part << ": " << host.substr(kept.size(), frame - kept.size());
+        size_t through = host.find("\r\n", host.find("+-", title)) + 2;
+        EXPECT_GE(beginning.size(), through) << "lost the report through '" << kept << "': HDCPROBE.TXT on the floppy:\n"
+                                             << file;
     }
 
     static std::string withoutDate(std::string file) {
@@ -228,17 +231,19 @@ protected:
 
 // A dead controller's INT 13h call may never return, and the person then
 // switches off: DOS never closes the file, yet the floppy holds sections 1
-// to 4. Switched off during section 3 (which reads the controller's ROM),
-// it holds sections 1 and 2.
-TEST_F(EmulatedXt, SwitchedOffOneSecondIntoSection5TheFileHoldsSections1To4) {
-    expectSectionsBefore(5, "part5+1",
-                         {"--bios", kSource + "/xt/roms/pcxtbios-3.1.bin", "--card", "rom", "--option-rom",
-                          kSource + "/xt/roms/standin-25920437.bin", "--card", "xtide", "--rom-at", "D000"},
-                         kSource + "/xt/machines/turbo-xt-d000.toml");
+// to 4 and section 5's heading, committed before its first call (switched
+// off two seconds after the heading shows: the commit takes over one).
+// Switched off during section 3, nothing need be kept, but what is kept is
+// the report's beginning.
+TEST_F(EmulatedXt, SwitchedOffInSection5sFirstStepsTheFileHoldsSections1To4AndItsHeading) {
+    expectBeginningOfReport("part5+2",
+                            {"--bios", kSource + "/xt/roms/pcxtbios-3.1.bin", "--card", "rom", "--option-rom",
+                             kSource + "/xt/roms/standin-25920437.bin", "--card", "xtide", "--rom-at", "D000"},
+                            kSource + "/xt/machines/turbo-xt-d000.toml", "Part 5 of 5");
 }
 
-TEST_F(EmulatedXt, SwitchedOffDuringSection3TheFileHoldsSections1And2) {
-    expectSectionsBefore(3, "part3+0.1", {}, kSource + "/xt/machines/glabios-xtide.toml");
+TEST_F(EmulatedXt, SwitchedOffDuringSection3TheFileHoldsABeginningOfTheReport) {
+    expectBeginningOfReport("part3+0.1", {}, kSource + "/xt/machines/glabios-xtide.toml", "");
 }
 
 // GLaBIOS and the XTIDE Universal BIOS at C8000h: the report names the IDE
