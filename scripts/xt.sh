@@ -32,7 +32,8 @@
 # Prints the program's lines as they finally stand on the XT's screen (in
 # colour on a terminal), then the emulated time of the run and of each
 # section. DIR holds screen.txt, screen-colour.txt, HDCPROBE.TXT (read back
-# from the floppy), final.txt (the whole last screen), the cells, times.txt
+# from the floppy), final.txt (the whole last screen) and screen.png (its
+# picture), the cells, times.txt
 # and mame.log. Exit status: 0 the program ran to its end with exit code
 # 0, 1 it did not (one line says why), 2 a bad option or file, 3 a tool is missing.
 # Limits: XT_SECONDS emulated seconds (default 300), XT_WALL seconds of
@@ -152,7 +153,7 @@ fi
 # --- the machine ------------------------------------------------------------
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
-rm -f "$out"/{screen.txt,screen-colour.txt,HDCPROBE.TXT,final.txt,times.txt,mame.log,roms.txt} \
+rm -f "$out"/{screen.txt,screen-colour.txt,screen.png,HDCPROBE.TXT,final.txt,times.txt,mame.log,roms.txt} \
       "$out"/{transcript,final,exit,program,after}.cells "$out"/{exit,timeline,status}.txt
 work=$(mktemp -d "${TMPDIR:-/tmp}/hdcprobe-xt-XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -231,6 +232,8 @@ mcopy -n -i "$work/floppy.img" ::HDCPROBE.TXT "$out/HDCPROBE.TXT" 2>/dev/null ||
 colour=
 [ -t 1 ] && [ -z "${NO_COLOR:-}" ] && [ -n "${TERM:-}" ] && [ "$TERM" != dumb ] && colour=--color
 python3 "$here/xt/lib/screen.py" "$out" $colour
+# The final screen as a picture; without its font only the picture is missing.
+python3 "$here/xt/lib/picture.py" "$out/final.cells" "$out/screen.png" || true
 echo "MAME: $elapsed s of wall time"
 
 if [ -n "${XT_STOP:-}" ]; then

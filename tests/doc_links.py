@@ -61,23 +61,25 @@ def main():
     for page in pages:
         with open(page, encoding="utf-8") as f:
             lines = prose(f.read())
-        for number, line in enumerate(lines, 1):
-            for m in LINK.finditer(line):
-                target = m.group(2)
-                if re.match(r"^[a-z][a-z0-9+.-]*:", target, re.I):
-                    continue
-                count += 1
-                where = "%s:%d: %s" % (os.path.relpath(page, root), number, target)
-                name, _, anchor = target.partition("#")
-                file = os.path.normpath(os.path.join(os.path.dirname(page), name)) if name else page
-                if not file.startswith(root + os.sep) and file != root:
-                    bad.append(where + ": leads out of the tree")
-                elif not os.path.exists(file):
-                    bad.append(where + ": no such file")
-                elif anchor and not file.endswith(".md"):
-                    bad.append(where + ": an anchor into a file that is not Markdown")
-                elif anchor and anchor not in anchors(file):
-                    bad.append(where + ": no heading #%s in %s" % (anchor, os.path.relpath(file, root)))
+        text = "\n".join(lines)
+        # A link's text may run over a line break.
+        for m in LINK.finditer(text):
+            number = text.count("\n", 0, m.start()) + 1
+            target = m.group(2)
+            if re.match(r"^[a-z][a-z0-9+.-]*:", target, re.I):
+                continue
+            count += 1
+            where = "%s:%d: %s" % (os.path.relpath(page, root), number, target)
+            name, _, anchor = target.partition("#")
+            file = os.path.normpath(os.path.join(os.path.dirname(page), name)) if name else page
+            if not file.startswith(root + os.sep) and file != root:
+                bad.append(where + ": leads out of the tree")
+            elif not os.path.exists(file):
+                bad.append(where + ": no such file")
+            elif anchor and not file.endswith(".md"):
+                bad.append(where + ": an anchor into a file that is not Markdown")
+            elif anchor and anchor not in anchors(file):
+                bad.append(where + ": no heading #%s in %s" % (anchor, os.path.relpath(file, root)))
     for b in bad:
         print(b)
     if not bad:
