@@ -48,6 +48,13 @@ std::string typeName(const toml::node& node) {
     }
 }
 
+// "C8000h", as the report writes addresses.
+std::string hexAddress(uint32_t address) {
+    char text[12];
+    std::snprintf(text, sizeof text, "%05Xh", static_cast<unsigned>(address));
+    return text;
+}
+
 class Loader {
 public:
     Loader(std::string baseDir) : baseDir_(std::move(baseDir)) {}
@@ -157,6 +164,15 @@ private:
         return *bytes;
     }
 
+    // A stand-in that cannot be made is pointed at the value most likely
+    // at fault: the first key that is given and whose word the reason holds.
+    [[noreturn]] static void standInFailure(const toml::table& t, const std::string& section, const std::string& why,
+                                            std::initializer_list<std::pair<const char*, const char*>> keys) {
+        for (const auto& [word, key] : keys)
+            if (auto* n = t.get(key); n && why.find(word) != std::string::npos) fail(*n, section + "." + key + ": " + why);
+        fail(t, section + ": " + why);
+    }
+
     std::vector<uint8_t> bios(const toml::table& t) const {
         checkKeys(t, "bios", {"file", "size", "crc32", "model_byte", "date", "banner", "banner_offset"});
         if (auto* f = t.get("file")) {
@@ -176,7 +192,9 @@ private:
         if (auto* n = t.get("banner_offset")) params.bannerOffset = static_cast<uint32_t>(integer(*n, "bios.banner_offset", 0, 8191));
         std::string why;
         auto image = makeBiosStandIn(params, &why);
-        if (image.empty()) fail(t, "bios: " + why);
+        if (image.empty())
+            standInFailure(t, "bios", why, {{"CRC", "crc32"}, {"model byte", "model_byte"}, {"date", "date"},
+                                            {"banner", "banner"}, {"", "size"}});
         return image;
     }
 
@@ -197,8 +215,11 @@ private:
         if (auto* n = t.get("text_offset")) params.textOffset = static_cast<uint32_t>(integer(*n, "option_rom.text_offset", 3, maxSize - 1));
         std::string why;
         auto image = makeOptionRomStandIn(params, &why);
-        if (image.empty()) fail(t, "option_rom: " + why);
-        if (image.size() > maxSize) fail(t, "option_rom: the image would reach past EFFFFh");
+        if (image.empty())
+            standInFailure(t, "option_rom", why, {{"CRC", "crc32"}, {"text", "text"}, {"checksum", "zero_checksum"},
+                                                  {"", "image_size"}, {"", "size_byte"}});
+        if (image.size() > maxSize)
+            standInFailure(t, "option_rom", "the image would reach past EFFFFh", {{"", "image_size"}, {"", "size_byte"}});
         return image;
     }
 
@@ -214,7 +235,7 @@ private:
             rom.address = address(*addr, "roms.address");
             rom.bytes = imageFile(*file, "roms.file", kMemorySize - rom.address);
             m.extraRoms.push_back(rom);
-            romNodes_.push_back(&t);
+            romNodes_.push_back(addr);
         }
     }
 
@@ -244,7 +265,9 @@ private:
                 patch.bytes = *bytes;
             }
             if (patch.address + patch.bytes.size() > kMemorySize)
-                fail(t, "memory: the bytes reach past the first megabyte");
+                fail(*addr, "memory.address: " + std::to_string(patch.bytes.size()) +
+                                (patch.bytes.size() == 1 ? " byte" : " bytes") + " from " +
+                                hexAddress(patch.address) + " reach past the first megabyte");
             m.patches.push_back(patch);
         }
     }
@@ -285,9 +308,10 @@ private:
                 if (!n->is_array() || n->as_array()->size() != 3)
                     fail(*n, "drives." + k + ".geometry: expected [cylinders, heads, sectors]");
                 const toml::array& g = *n->as_array();
-                drive.cylinders = static_cast<uint16_t>(integer(*g.get(0), "cylinders", 1, 1024));
-                drive.heads = static_cast<uint8_t>(integer(*g.get(1), "heads", 1, 16));
-                drive.sectors = static_cast<uint8_t>(integer(*g.get(2), "sectors", 1, 63));
+                const std::string key = "drives." + k + ".geometry";
+                drive.cylinders = static_cast<uint16_t>(integer(*g.get(0), key + " (cylinders)", 1, 1024));
+                drive.heads = static_cast<uint8_t>(integer(*g.get(1), key + " (heads)", 1, 16));
+                drive.sectors = static_cast<uint8_t>(integer(*g.get(2), key + " (sectors)", 1, 63));
             }
             if (auto* n = d.get("image")) {
                 drive.imagePath = path(string(*n, "drives." + k + ".image"));
@@ -336,13 +360,16 @@ private:
             const ExtraRom& r = m.extraRoms[i];
             Span mine{r.address, r.address + static_cast<uint32_t>(r.bytes.size()), "roms entry"};
             for (const Span& s : spans)
-                if (mine.begin < s.end && s.begin < mine.end) fail(*romNodes_[i], "roms: this image overlaps " + s.name);
+                if (mine.begin < s.end && s.begin < mine.end)
+                    fail(*romNodes_[i], "roms.address: this image (" + hexAddress(mine.begin) + "-" +
+                                            hexAddress(mine.end - 1) + ") overlaps " + s.name + " (" +
+                                            hexAddress(s.begin) + "-" + hexAddress(s.end - 1) + ")");
             spans.push_back({mine.begin, mine.end, "an earlier roms entry"});
         }
     }
 
     std::string baseDir_;
-    std::vector<const toml::table*> romNodes_;
+    std::vector<const toml::node*> romNodes_;  // each entry's address
 };
 
 // How deep tables and arrays may nest: far more than any machine needs. The
