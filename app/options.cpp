@@ -294,7 +294,7 @@ bool parseOptions(int argc, char** argv, HostOptions& options, std::string& erro
                             "': not FN=ST or FN@CYL=ST (FN and ST hex, ST not 00, CYL decimal 0-1023)";
                     return false;
                 }
-                if (f->cylinder && f->function != 0x02 && f->function != 0x0C) {
+                if (f->cylinder && !sim::faultTakesCylinder(f->function)) {
                     error = "--fail '" + value + "': a cylinder applies only to seeks (0C) and reads (02)";
                     return false;
                 }

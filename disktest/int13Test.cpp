@@ -1,6 +1,7 @@
 #include "disktest/int13Test.h"
 
 #include "disktest/statusText.h"
+#include "machine/interrupts.h"
 #include "run/driver.h"
 #include "run/format.h"
 #include "run/writer.h"
@@ -28,22 +29,22 @@ struct DiskStep {
 
 // Every label is 44 characters, so each result starts in the same column.
 const DiskStep diskSteps[10] = {
-    {0x00, 0, "Hard disk controller - To reset itself    = ", plainCall, 0, 0},
-    {0x12, 0, "Hard disk controller - To test its RAM    = ", plainCall, 0, 0},
-    {0x14, 0, "Hard disk controller - To do a self-test  = ", plainCall, 0, 0},
-    {0x09, 0, "Hard disk controller - Drive parameters   = ", plainCall, 0, 0},
-    {0x10, 1, " - Reporting as 'ready' ?     = ", plainCall, 0, 1},
-    {0x11, 1, " - Recalibrate                = ", plainCall, 0, 0},
-    {0x0C, 1, " - Seek to cylinder 5         = ", seekCall, 5, 0},
-    {0x02, 1, " - Read first sector on cyl 5 = ", firstRead, 5, 0},
-    {0x0C, 1, " - Seek to cylinder 0         = ", seekCall, 0, 0},
-    {0x02, 1, " - Read first sector on cyl 0 = ", secondRead, 0, 0},
+    {diskReset, 0, "Hard disk controller - To reset itself    = ", plainCall, 0, 0},
+    {diskRamDiagnostic, 0, "Hard disk controller - To test its RAM    = ", plainCall, 0, 0},
+    {diskControllerDiagnostic, 0, "Hard disk controller - To do a self-test  = ", plainCall, 0, 0},
+    {diskSetParameters, 0, "Hard disk controller - Drive parameters   = ", plainCall, 0, 0},
+    {diskTestReady, 1, " - Reporting as 'ready' ?     = ", plainCall, 0, 1},
+    {diskRecalibrate, 1, " - Recalibrate                = ", plainCall, 0, 0},
+    {diskSeek, 1, " - Seek to cylinder 5         = ", seekCall, 5, 0},
+    {diskRead, 1, " - Read first sector on cyl 5 = ", firstRead, 5, 0},
+    {diskSeek, 1, " - Seek to cylinder 0         = ", seekCall, 0, 0},
+    {diskRead, 1, " - Read first sector on cyl 0 = ", secondRead, 0, 0},
 };
 
 void callDiskService() {
     diskRegisters.ax.b.h = currentFunction;
     diskRegisters.dx.b.l = targetDrive;
-    callInterrupt(0x13, diskRegisters);
+    callInterrupt(intDisk, diskRegisters);
 }
 
 void prepareRegisters(const DiskStep& step) {
@@ -64,7 +65,7 @@ void prepareRegisters(const DiskStep& step) {
 
 void reportStep(const DiskStep& step, int number) {
     lastStatus = diskRegisters.ax.b.h;
-    if (lastStatus == 0) {
+    if (lastStatus == diskOk) {
         if (step.yesNo) {
             writeGreen("Yes");
             writeOutLn("              (via function " + byteToHex(currentFunction) + "h)");
@@ -115,9 +116,9 @@ void writeClosingBlocks() {
 
 void resetWithPauses() {
     delayMs(100);
-    diskRegisters.ax.b.h = 0x00;
+    diskRegisters.ax.b.h = diskReset;
     diskRegisters.dx.b.l = targetDrive;
-    callInterrupt(0x13, diskRegisters);
+    callInterrupt(intDisk, diskRegisters);
     delayMs(100);
 }
 
@@ -134,7 +135,7 @@ void checkInt13() {
     writeOutLn("+--------------------------------------------------+");
     resetFailed = 0;
     seenStatusCount = 0;
-    currentFunction = 0x00;
+    currentFunction = diskReset;
     // The first call reaches the controller, and may never return.
     commitReport();
     for (int number = 1; number <= 10; ++number) {

@@ -7,6 +7,7 @@
 #include <stdlib.h>
 
 #include "dos/dos.h"
+#include "machine/interrupts.h"
 #include "machine/machine.h"
 
 namespace {
@@ -29,9 +30,9 @@ void clearRegisters(union REGPACK& r) {
     r.w.flags = 0;
 }
 
-void dosCall(union REGPACK& r) { intr(0x21, &r); }
+void dosCall(union REGPACK& r) { intr(intDos, &r); }
 
-void videoCall(union REGPACK& r) { intr(0x10, &r); }
+void videoCall(union REGPACK& r) { intr(intVideo, &r); }
 
 // --- Console --------------------------------------------------------------
 
@@ -119,7 +120,7 @@ void prepareConsole() {
     if (consoleReady) return;
     union REGPACK r;
     clearRegisters(r);
-    r.h.ah = 0x0F;
+    r.h.ah = videoGetMode;
     videoCall(r);
     uint8_t mode = static_cast<uint8_t>(r.h.al & 0x7F);
     screenColumns = r.h.ah != 0 ? r.h.ah : 80;
@@ -253,7 +254,7 @@ bool inputFromKeyboard() {
 uint8_t readKeyByte() {
     union REGPACK r;
     clearRegisters(r);
-    r.h.ah = 0x08;
+    r.h.ah = dosKeyInput;
     dosCall(r);
     return r.h.al;
 }
@@ -322,7 +323,7 @@ Text dosErrorReason(uint16_t error) {
 void writeHandle(uint16_t handle, const char* bytes, uint16_t count) {
     union REGPACK r;
     clearRegisters(r);
-    r.h.ah = 0x40;
+    r.h.ah = dosWriteFile;
     r.w.bx = handle;
     r.w.cx = count;
     r.w.dx = FP_OFF(bytes);
@@ -338,7 +339,7 @@ void failReport(const char* verb, const Text& reason) {
     if (reportOpen) {
         union REGPACK r;
         clearRegisters(r);
-        r.h.ah = 0x3E;
+        r.h.ah = dosCloseFile;
         r.w.bx = reportHandle;
         dosCall(r);
         reportOpen = 0;
@@ -368,7 +369,7 @@ void writeReportBytes(const char* bytes, uint16_t count) {
     criticalError = 0;
     union REGPACK r;
     clearRegisters(r);
-    r.h.ah = 0x40;
+    r.h.ah = dosWriteFile;
     r.w.bx = reportHandle;
     r.w.cx = count;
     r.w.dx = FP_OFF(bytes);
@@ -402,7 +403,7 @@ uint16_t reportHandleCall(uint8_t function, uint16_t handle) {
     r.h.ah = function;
     r.w.bx = handle;
     dosCall(r);
-    if (r.w.flags & INTR_CF) failReport(function == 0x3E && handle == reportHandle ? "close" : "write",
+    if (r.w.flags & INTR_CF) failReport(function == dosCloseFile && handle == reportHandle ? "close" : "write",
                                         dosErrorReason(r.w.ax));
     return r.w.ax;
 }
@@ -513,7 +514,7 @@ bool keyWaiting() {
     if (inputEnded) return true;
     union REGPACK r;
     clearRegisters(r);
-    r.h.ah = 0x0B;
+    r.h.ah = dosInputStatus;
     dosCall(r);
     if (r.h.al != 0) return true;
     // At the end of redirected input every wait returns at once.
@@ -567,7 +568,7 @@ void delayMs(uint16_t milliseconds, DelayWork work) {
 void getLocalDate(uint16_t& year, uint8_t& month, uint8_t& day) {
     union REGPACK r;
     clearRegisters(r);
-    r.h.ah = 0x2A;
+    r.h.ah = dosGetDate;
     dosCall(r);
     year = r.w.cx;
     month = r.h.dh;
@@ -577,7 +578,7 @@ void getLocalDate(uint16_t& year, uint8_t& month, uint8_t& day) {
 void getLocalTime(uint8_t& hour, uint8_t& minute, uint8_t& second) {
     union REGPACK r;
     clearRegisters(r);
-    r.h.ah = 0x2C;
+    r.h.ah = dosGetTime;
     dosCall(r);
     hour = r.h.ch;
     minute = r.h.cl;
@@ -620,7 +621,7 @@ void reportFileCreate() {
     criticalError = 0;
     union REGPACK r;
     clearRegisters(r);
-    r.h.ah = 0x3C;
+    r.h.ah = dosCreateFile;
     r.w.cx = 0;  // a plain file
     r.w.dx = FP_OFF(reportName);
     dosCall(r);
@@ -643,18 +644,18 @@ void reportFileCommit() {
     if (!reportOpen) return;
     flushReport();
     if (_osmajor > 3 || (_osmajor == 3 && _osminor >= 30)) {
-        reportHandleCall(0x68, reportHandle);
+        reportHandleCall(dosCommitFile, reportHandle);
         return;
     }
-    uint16_t duplicate = reportHandleCall(0x45, reportHandle);
-    reportHandleCall(0x3E, duplicate);
+    uint16_t duplicate = reportHandleCall(dosDuplicateHandle, reportHandle);
+    reportHandleCall(dosCloseFile, duplicate);
 }
 
 void reportFileClose() {
     if (!reportOpen) return;
     flushReport();
     reportOpen = 0;
-    reportHandleCall(0x3E, reportHandle);
+    reportHandleCall(dosCloseFile, reportHandle);
 }
 
 // --- End of the program ---------------------------------------------------

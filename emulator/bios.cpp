@@ -125,31 +125,31 @@ void Emulation::video() {
     bool single = pending_.active && pending_.count == 1;
     bool wrapped = wrapped_;
     wrapped_ = false;
-    if (function != 0x0E && function != 0x03 && !(function == 0x02 && single)) flushWrite();
-    if (function != 0x0E) swallowLf_ = swallowCr_ = false;
+    if (function != videoTeletype && function != videoGetCursor && !(function == videoSetCursor && single)) flushWrite();
+    if (function != videoTeletype) swallowLf_ = swallowCr_ = false;
     if (stopped_) return;
     const Screen& screen = pc_.console.screen();
     switch (function) {
-        case 0x09:
+        case videoWriteCells:
             pending_.active = true;
             pending_.ch = x.R_AL;
             pending_.attribute = x.R_BL;
             pending_.count = x.R_CX;
             if (x.R_AL == ' ' && x.R_CX == 80 - column() && x.R_CX > 1) flushWrite();
             return;
-        case 0x0E:
+        case videoTeletype:
             teletype(x.R_AL);
             return;
-        case 0x0F:
+        case videoGetMode:
             x.R_AH = Screen::kColumns;
             x.R_AL = options_.videoMode;
             x.R_BH = 0;
             return;
-        case 0x12:
-        case 0x1A:
+        case videoEgaInformation:
+        case videoDisplayCombination:
             // EGA and VGA functions: a CGA's BIOS has none and changes nothing.
             return;
-        case 0x06:
+        case videoScrollUp:
             // The whole screen up one row: a new line from the bottom row,
             // unless the console's own wrap at the last column made it.
             if (x.R_AL == 1 && x.R_CX == 0 && x.R_DH == Screen::kRows - 1 && x.R_DL == Screen::kColumns - 1) {
@@ -161,20 +161,20 @@ void Emulation::video() {
                 }
             }
             break;
-        case 0x03:
+        case videoGetCursor:
             x.R_DH = static_cast<uint8_t>(screen.cursorRow());
             x.R_DL = static_cast<uint8_t>(column());
             x.R_CX = 0x0607;
             return;
-        case 0x08: {
+        case videoReadCell: {
             const Cell& cell = screen.cell(screen.cursorRow(), column() % Screen::kColumns);
             x.R_AL = cell.ch;
             x.R_AH = cell.color;
             return;
         }
-        case 0x01:  // cursor shape: nothing to show
+        case videoCursorShape:  // nothing to show
             return;
-        case 0x02:
+        case videoSetCursor:
             if (single && x.R_DH == screen.cursorRow() && x.R_DL == column() + 1) {
                 writePending();
                 return;
@@ -256,7 +256,7 @@ void Emulation::disk() {
 
 void Emulation::timeOfDay() {
     auto& x = emu_->x86;
-    if (x.R_AH != 0x00) {
+    if (x.R_AH != timeReadTicks) {
         stop("INT 1Ah function " + hex(x.R_AH, 2) + "h is not provided (at " + here() + ")");
         return;
     }

@@ -17,6 +17,13 @@ constexpr int kReportHandle = 5;
 constexpr int kConsoleHandle = 6;
 constexpr int kDuplicateHandle = 7;  // the report's, from function 45h
 
+// A file name as DOS compares it.
+std::string upperCase(const std::string& name) {
+    std::string upper;
+    for (char c : name) upper += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    return upper;
+}
+
 }  // namespace
 
 std::string Emulation::asciiz(uint16_t segment, uint16_t offset, size_t max) {
@@ -32,8 +39,7 @@ std::string Emulation::asciiz(uint16_t segment, uint16_t offset, size_t max) {
 void Emulation::dosCreate() {
     auto& x = emu_->x86;
     std::string name = asciiz(x.R_DS, x.R_DX);
-    std::string upper;
-    for (char c : name) upper += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    std::string upper = upperCase(name);
     if (upper != ReportFile::kName && upper != std::string(".\\") + ReportFile::kName) {
         stop("INT 21h function 3Ch for '" + name + "' is not provided (only " + ReportFile::kName +
              " in the current directory)");
@@ -99,13 +105,13 @@ void Emulation::dos() {
     auto& x = emu_->x86;
     uint8_t function = x.R_AH;
     switch (function) {
-        case 0x00:
+        case dosTerminate:
             exitWith(0);
             return;
-        case 0x02:
+        case dosDisplayChar:
             teletype(x.R_DL);
             return;
-        case 0x09: {
+        case dosDisplayString: {
             for (uint16_t i = 0; i < 0xFFFF; ++i) {
                 uint8_t b = readByte(linear(x.R_DS, static_cast<uint16_t>(x.R_DX + i)));
                 if (b == '$') break;
@@ -113,31 +119,31 @@ void Emulation::dos() {
             }
             return;
         }
-        case 0x07:
-        case 0x08:
+        case dosRawInput:
+        case dosKeyInput:
             flushWrite();
             flushCarriageReturn();
             while (!pc_.keyboard.keyWaiting()) {
             }
             x.R_AL = static_cast<uint8_t>(pc_.keyboard.takeKey());
             return;
-        case 0x0B:
+        case dosInputStatus:
             flushWrite();
             flushCarriageReturn();
             x.R_AL = pc_.keyboard.keyWaiting() ? 0xFF : 0x00;
             return;
-        case 0x19:
+        case dosCurrentDrive:
             x.R_AL = 2;  // C:
             return;
-        case 0x25:
+        case dosSetVector:
             writeWord(x.R_AL * 4u, x.R_DX);
             writeWord(x.R_AL * 4u + 2, x.R_DS);
             return;
-        case 0x35:
+        case dosGetVector:
             x.R_BX = readWord(x.R_AL * 4u);
             x86emu_set_seg_register(emu_, x.R_ES_SEL, readWord(x.R_AL * 4u + 2));
             return;
-        case 0x2A: {
+        case dosGetDate: {
             DateTime now = pc_.clock.now();
             struct tm t {};
             t.tm_year = now.year - 1900;
@@ -150,7 +156,7 @@ void Emulation::dos() {
             x.R_AL = static_cast<uint8_t>(t.tm_wday);
             return;
         }
-        case 0x2C: {
+        case dosGetTime: {
             DateTime now = pc_.clock.now();
             x.R_CH = static_cast<uint8_t>(now.hour);
             x.R_CL = static_cast<uint8_t>(now.minute);
@@ -158,16 +164,16 @@ void Emulation::dos() {
             x.R_DL = 0;
             return;
         }
-        case 0x30:
+        case dosGetVersion:
             x.R_AL = options_.dosVersion.major;
             x.R_AH = options_.dosVersion.minor;
             x.R_BX = 0;
             x.R_CX = 0;
             return;
-        case 0x3C:
+        case dosCreateFile:
             dosCreate();
             return;
-        case 0x3E:
+        case dosCloseFile:
             setCarry(false);
             if (x.R_BX == kReportHandle && reportOpen_) {
                 reportOpen_ = false;
@@ -183,7 +189,7 @@ void Emulation::dos() {
                 dosError(6);
             }
             return;
-        case 0x45:
+        case dosDuplicateHandle:
             if (x.R_BX == kReportHandle && reportOpen_ && !duplicateOpen_) {
                 duplicateOpen_ = true;
                 x.R_AX = kDuplicateHandle;
@@ -194,17 +200,17 @@ void Emulation::dos() {
                 dosError(6);
             }
             return;
-        case 0x68:
+        case dosCommitFile:
             setCarry(false);
             if ((x.R_BX == kReportHandle && reportOpen_) || (x.R_BX == kDuplicateHandle && duplicateOpen_))
                 commitReport();
             else if (x.R_BX > 4 && x.R_BX != kConsoleHandle)
                 dosError(6);
             return;
-        case 0x40:
+        case dosWriteFile:
             dosWrite();
             return;
-        case 0x44:
+        case dosIoctl:
             if (x.R_AL == 0x00) {
                 // Handles 0 to 4 are the console devices, the report a file.
                 if (x.R_BX <= 4) {
@@ -223,14 +229,14 @@ void Emulation::dos() {
                 return;
             }
             break;
-        case 0x47: {
+        case dosCurrentDirectory: {
             // The current directory is the root: an empty path.
             writeByte(linear(x.R_DS, x.R_SI), 0);
             x.R_AX = 0x0100;
             setCarry(false);
             return;
         }
-        case 0x4A: {
+        case dosResizeBlock: {
             uint32_t most = kDosMemoryTop - x.R_ES;
             if (x.R_ES != kDosPspSegment) {
                 dosError(9);  // not a memory block
@@ -241,19 +247,16 @@ void Emulation::dos() {
                 x.R_BX = static_cast<uint16_t>(most);
                 return;
             }
-            memoryBlockEnd_ = static_cast<uint16_t>(x.R_ES + x.R_BX);
             setCarry(false);
             return;
         }
-        case 0x4C:
+        case dosExit:
             exitWith(x.R_AL);
             return;
-        case 0x3D: {
+        case dosOpenFile: {
             // The console device, where the C library's fatal messages go.
             std::string name = asciiz(x.R_DS, x.R_DX);
-            std::string upper;
-            for (char c : name) upper += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-            if (upper == "CON") {
+            if (upperCase(name) == "CON") {
                 x.R_AX = kConsoleHandle;
                 setCarry(false);
                 return;
@@ -261,8 +264,8 @@ void Emulation::dos() {
             stop("INT 21h function 3Dh (open '" + name + "') is not provided (at " + here() + ")");
             return;
         }
-        case 0x51:
-        case 0x62:
+        case dosGetPsp:
+        case dosGetPspAddress:
             x.R_BX = kDosPspSegment;
             return;
         default:

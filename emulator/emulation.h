@@ -8,6 +8,8 @@
 #include <string>
 
 #include "emulator/emulator.h"
+#include "machine/interrupts.h"
+#include "sim/hex.h"
 
 namespace sim {
 
@@ -15,8 +17,6 @@ constexpr uint32_t kTickAddress = 0x46C;      // 0040:006C, ticks since midnight
 constexpr uint32_t kMidnightAddress = 0x470;  // 0040:0070, set when they wrapped
 // The text buffer's first page, 80x25 cells of character and attribute.
 constexpr uint32_t kTextPageBytes = Screen::kColumns * Screen::kRows * 2;
-
-std::string hex(unsigned value, int digits);
 
 class Emulation {
 public:
@@ -135,7 +135,6 @@ private:
     uint8_t crtStatus_ = 0;
     bool swallowCr_ = false;
 
-    uint16_t memoryBlockEnd_ = kDosMemoryTop;  // of the program's block
     bool reportOpen_ = false;
     bool duplicateOpen_ = false;
     bool reportFailed_ = false;

@@ -2,16 +2,11 @@
 // check for instructions the family lacks, interrupts and the run loop.
 #include "emulator/emulator.h"
 
-#include <cstdio>
-
 #include "emulator/emulation.h"
 
 namespace sim {
 
 namespace {
-
-// Where every vector pointed before the program ran (an IRET of the BIOS).
-constexpr uint32_t kInitialVector = 0xF000FF53;
 
 bool family8086(CpuFamily f) { return f == CpuFamily::i8088 || f == CpuFamily::i8086; }
 bool family186(CpuFamily f) {
@@ -29,12 +24,6 @@ bool added186(uint8_t op) {
 Emulation* self(x86emu_t* emu) { return static_cast<Emulation*>(emu->_private); }
 
 }  // namespace
-
-std::string hex(unsigned value, int digits) {
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%0*X", digits, value);
-    return buffer;
-}
 
 std::string Emulation::here() const {
     // Where the instruction being carried out begins.
@@ -198,19 +187,19 @@ bool Emulation::serve(uint8_t number, unsigned type) {
     bool soft = (type & 0xFF) == INTR_TYPE_SOFT;
     if (soft) {
         switch (number) {
-            case 0x10:
+            case intVideo:
                 video();
                 return true;
-            case 0x13:
+            case intDisk:
                 disk();
                 return true;
-            case 0x1A:
+            case intTimeOfDay:
                 timeOfDay();
                 return true;
-            case 0x20:
+            case intDosExit:
                 exitWith(0);
                 return true;
-            case 0x21:
+            case intDos:
                 dos();
                 return true;
             default:
@@ -218,7 +207,7 @@ bool Emulation::serve(uint8_t number, unsigned type) {
         }
     }
     uint32_t vector = static_cast<uint32_t>(readWord(number * 4u + 2)) << 16 | readWord(number * 4u);
-    if (vector != kInitialVector) return false;
+    if (vector != (static_cast<uint32_t>(kBiosIretSegment) << 16 | kBiosIretOffset)) return false;
     if (soft)
         stop("INT " + hex(number, 2) + "h is not provided (at " + here() + ")");
     else

@@ -48,7 +48,6 @@ struct Found {
 std::string str(const Text& t);
 // ROM bytes as the PC's screen shows them: code page 437 glyphs in UTF-8.
 std::string cp437(const std::string& bytes);
-std::string hex(uint32_t value, int digits);
 std::string bytesText(size_t n);
 // "8 KB", "0.5 KB" or "3 bytes": what a count of bytes covers.
 std::string coverText(size_t n);

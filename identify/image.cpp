@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "identify/identify.h"
+#include "sim/hex.h"
 #include "sim/images.h"
 #include "sim/memory.h"
 
@@ -67,8 +68,8 @@ void optionRomsInside(const Found& base, const uint8_t* bytes, size_t n, size_t 
         Found rom = sameFile(base, origin + at);
         optionRom(rom, bytes + at, declared);
         rom.address = static_cast<uint32_t>(sim::kMemorySize - n + at);
-        rom.kindLine = "option ROM (55h AAh) at offset " + hex(static_cast<uint32_t>(origin + at), 5) + "h";
-        rom.notes.push_back("at " + hex(*rom.address, 5) + "h when the image ends at FFFFFh");
+        rom.kindLine = "option ROM (55h AAh) at offset " + sim::hex(static_cast<uint32_t>(origin + at), 5) + "h";
+        rom.notes.push_back("at " + sim::hex(*rom.address, 5) + "h when the image ends at FFFFFh");
         results.push_back(rom);
         // The scan goes on behind the ROM.
         at += (declared + 2047) / 2048 * 2048;
@@ -171,7 +172,7 @@ size_t romAtTop(const uint8_t* bytes, size_t n, std::vector<std::string>& notes)
 std::vector<Found> identifyBytes(Found base, const std::vector<uint8_t>& bytes) {
     base.size = bytes.size();
     // zlib's CRC-32, the same as the probe's, works on several bytes at a time.
-    base.fileCrc32 = hex(static_cast<uint32_t>(crc32(0, bytes.data(), static_cast<uInt>(bytes.size()))), 8);
+    base.fileCrc32 = sim::hex(static_cast<uint32_t>(crc32(0, bytes.data(), static_cast<uInt>(bytes.size()))), 8);
     base.sha1 = sha1Of(bytes.data(), bytes.size());
     std::vector<std::string> notes = base.notes;
     base.notes.clear();

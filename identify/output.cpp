@@ -3,10 +3,10 @@
 #include "identify/found.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "run/format.h"
 #include "sim/cp437.h"
+#include "sim/hex.h"
 
 namespace app::identify {
 
@@ -80,12 +80,6 @@ std::string cp437(const std::string& bytes) {
     return out;
 }
 
-std::string hex(uint32_t value, int digits) {
-    char buf[9];
-    std::snprintf(buf, sizeof buf, "%0*X", digits, value);
-    return buf;
-}
-
 std::string bytesText(size_t n) { return std::to_string(n) + (n == 1 ? " byte" : " bytes"); }
 
 std::string coverText(size_t n) {
@@ -120,7 +114,7 @@ void more(Found& f, const std::string& value) {
 std::string textBlock(const Found& f) {
     std::string out;
     std::string name = f.name;
-    if (f.offset) name += " at offset " + hex(static_cast<uint32_t>(*f.offset), 5) + "h";
+    if (f.offset) name += " at offset " + sim::hex(static_cast<uint32_t>(*f.offset), 5) + "h";
     for (const std::string& l : nameLines(name)) out += l + "\n";
     Found head;
     if (!f.offset) {

@@ -338,7 +338,7 @@ private:
                 if (auto* c = f.get("cylinder")) {
                     fault.cylinder = static_cast<uint16_t>(integer(*c, "disk.faults.cylinder", 0, 1023));
                     // It would never match anything else, so it would never fire.
-                    if (fault.function != 0x02 && fault.function != 0x0C)
+                    if (!faultTakesCylinder(fault.function))
                         fail(*c, "disk.faults.cylinder: a cylinder applies only to seeks (0x0C) and reads (0x02)");
                 }
                 m.disk.faults.push_back(fault);

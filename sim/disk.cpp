@@ -1,3 +1,20 @@
+// The fixed disk BIOS's functions as the simulated disk answers them, and
+// the command of the XT's controller (IBM, Xebec) that each stands for.
+// A --fail fault that matches answers first; a drive other than 80h or
+// 81h gets 01h; "no drive" is a drive number without a drive attached.
+//
+//   Function                  Answer                                       XT controller command
+//   00h reset                 00h, drive or not                            reset (port 321h), then 0Ch
+//   02h read sectors          00h, AL sectors from the image (zeros past   08h read
+//                             it); 80h no drive, 01h AL 0, 09h across a
+//                             64 KB page, 04h outside the geometry
+//   09h set drive parameters  00h, drive or not                            0Ch initialise drive characteristics
+//   0Ch seek                  00h, 40h outside the geometry, 80h no drive  0Bh seek
+//   10h test drive ready      00h, 80h no drive                            00h test drive ready
+//   11h recalibrate           00h, 80h no drive                            01h recalibrate
+//   12h controller RAM test   00h, 01h without diagnostics                 E0h sector buffer diagnostic
+//   14h controller self-test  00h, 01h without diagnostics                 E4h controller internal diagnostic
+//   any other                 01h
 #include "sim/disk.h"
 
 #include <sys/stat.h>
@@ -54,7 +71,7 @@ void DiskBios::call(RegisterBlock& regs, Memory& memory) {
     ++calls_;
     uint8_t status = serve(regs, memory);
     regs.ax.b.h = status;
-    if (status == kDiskOk)
+    if (status == diskOk)
         regs.flags &= static_cast<uint16_t>(~kCarryFlag);
     else
         regs.flags |= kCarryFlag;
@@ -64,22 +81,21 @@ const DiskFault* DiskBios::faultFor(uint8_t function, const RegisterBlock& regs)
     for (const DiskFault& f : config_.faults) {
         if (f.function != function) continue;
         if (!f.cylinder) return &f;
-        bool seekOrRead = function == 0x0C || function == 0x02;
-        if (seekOrRead && chsOf(regs).cylinder == *f.cylinder) return &f;
+        if (faultTakesCylinder(function) && chsOf(regs).cylinder == *f.cylinder) return &f;
     }
     return nullptr;
 }
 
 uint8_t DiskBios::serve(RegisterBlock& regs, Memory& memory) {
     uint8_t function = regs.ax.b.h;
-    bool isRead = function == 0x02;
+    bool isRead = function == diskRead;
     bool knownDrive = regs.dx.b.l == 0x80 || regs.dx.b.l == 0x81;
     int drive = regs.dx.b.l & 1;
     const DriveConfig& d = config_.drives[drive];
     if (const DiskFault* fault = faultFor(function, regs)) {
         // A corrected read still delivers its data; any other failing read
         // transfers nothing.
-        if (isRead && fault->status == kDiskEccCorrected && knownDrive && d.present)
+        if (isRead && fault->status == diskEccCorrected && knownDrive && d.present)
             read(drive, regs, memory);
         else if (isRead)
             regs.ax.b.l = 0;
@@ -87,32 +103,32 @@ uint8_t DiskBios::serve(RegisterBlock& regs, Memory& memory) {
     }
     if (!knownDrive) {
         if (isRead) regs.ax.b.l = 0;
-        return kDiskBadCommand;
+        return diskBadCommand;
     }
     switch (function) {
-        case 0x00:  // reset: the controller answers, drive or not
-        case 0x09:  // drive parameters go to the controller
-            return kDiskOk;
-        case 0x12:
-        case 0x14:
-            return config_.diagnostics ? kDiskOk : kDiskBadCommand;
-        case 0x10:
-        case 0x11:
-            return d.present ? kDiskOk : kDiskTimeOut;
-        case 0x0C: {
-            if (!d.present) return kDiskTimeOut;
+        case diskReset:  // the controller answers, drive or not
+        case diskSetParameters:  // they go to the controller
+            return diskOk;
+        case diskRamDiagnostic:
+        case diskControllerDiagnostic:
+            return config_.diagnostics ? diskOk : diskBadCommand;
+        case diskTestReady:
+        case diskRecalibrate:
+            return d.present ? diskOk : diskTimeOut;
+        case diskSeek: {
+            if (!d.present) return diskTimeOut;
             Chs at = chsOf(regs);
-            return at.cylinder < d.cylinders && at.head < d.heads ? kDiskOk : kDiskSeekFailed;
+            return at.cylinder < d.cylinders && at.head < d.heads ? diskOk : diskSeekFailed;
         }
-        case 0x02:
+        case diskRead:
             if (!d.present) {
                 regs.ax.b.l = 0;
-                return kDiskTimeOut;
+                return diskTimeOut;
             }
             return read(drive, regs, memory);
         default:
             if (isRead) regs.ax.b.l = 0;
-            return kDiskBadCommand;
+            return diskBadCommand;
     }
 }
 
@@ -120,15 +136,15 @@ uint8_t DiskBios::read(int drive, RegisterBlock& regs, Memory& memory) {
     const DriveConfig& d = config_.drives[drive];
     uint32_t count = regs.ax.b.l;
     regs.ax.b.l = 0;
-    if (count == 0) return kDiskBadCommand;
+    if (count == 0) return diskBadCommand;
     // The DMA controller cannot cross a 64 KB page: the BIOS refuses first.
     uint32_t start = linear(regs.es, regs.bx.x);
-    if ((start >> 16) != ((start + count * kSectorSize - 1) >> 16)) return kDiskDmaBoundary;
+    if ((start >> 16) != ((start + count * kSectorSize - 1) >> 16)) return diskDmaBoundary;
     Chs at = chsOf(regs);
     uint8_t sector[kSectorSize];
     for (uint32_t n = 0; n < count; ++n) {
         if (at.cylinder >= d.cylinders || at.head >= d.heads || at.sector < 1 || at.sector > d.sectors)
-            return kDiskSectorNotFound;
+            return diskSectorNotFound;
         readSector(drive, at, sector);
         for (uint32_t i = 0; i < kSectorSize; ++i) memory.write(start + n * kSectorSize + i, sector[i]);
         regs.ax.b.l = static_cast<uint8_t>(n + 1);
@@ -141,7 +157,7 @@ uint8_t DiskBios::read(int drive, RegisterBlock& regs, Memory& memory) {
             }
         }
     }
-    return kDiskOk;
+    return diskOk;
 }
 
 void DiskBios::readSector(int drive, const Chs& at, uint8_t* out) {

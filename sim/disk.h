@@ -7,6 +7,7 @@
 #include <string>
 #include <fstream>
 
+#include "machine/interrupts.h"
 #include "machine/machine.h"
 #include "sim/machine_config.h"
 #include "sim/memory.h"
@@ -16,16 +17,9 @@ namespace sim {
 constexpr uint16_t kCarryFlag = 0x0001;
 constexpr uint32_t kSectorSize = 512;
 
-// Status codes the controller answers with.
-enum DiskStatus : uint8_t {
-    kDiskOk = 0x00,
-    kDiskBadCommand = 0x01,
-    kDiskSectorNotFound = 0x04,
-    kDiskDmaBoundary = 0x09,
-    kDiskEccCorrected = 0x11,
-    kDiskSeekFailed = 0x40,
-    kDiskTimeOut = 0x80,
-};
+// Whether a fault may name a cylinder for the function: only seeks and
+// reads carry one.
+inline bool faultTakesCylinder(uint8_t function) { return function == diskSeek || function == diskRead; }
 
 // Bytes a drive of this geometry holds.
 uint64_t driveCapacity(const DriveConfig& drive);

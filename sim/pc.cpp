@@ -35,10 +35,10 @@ std::vector<std::string> splitCommandTail(const std::string& tail) {
 Pc::Pc(const MachineConfig& config) : cpu(config.cpu), disk_(std::make_unique<DiskBios>(config.disk)) {
     // The vector table: every vector at an IRET in the BIOS, as after POST.
     for (int v = 0; v < 256; ++v) {
-        memory.write(v * 4u + 0, 0x53);
-        memory.write(v * 4u + 1, 0xFF);
-        memory.write(v * 4u + 2, 0x00);
-        memory.write(v * 4u + 3, 0xF0);
+        memory.write(v * 4u + 0, static_cast<uint8_t>(kBiosIretOffset));
+        memory.write(v * 4u + 1, static_cast<uint8_t>(kBiosIretOffset >> 8));
+        memory.write(v * 4u + 2, static_cast<uint8_t>(kBiosIretSegment));
+        memory.write(v * 4u + 3, static_cast<uint8_t>(kBiosIretSegment >> 8));
     }
     memory.write(0x34, static_cast<uint8_t>(config.int0dOffset));
     memory.write(0x35, static_cast<uint8_t>(config.int0dOffset >> 8));

@@ -17,6 +17,10 @@
 
 namespace sim {
 
+// Where every interrupt vector points until a program sets its own: an
+// IRET in the BIOS, as after POST.
+constexpr uint16_t kBiosIretSegment = 0xF000, kBiosIretOffset = 0xFF53;
+
 class Pc {
 public:
     explicit Pc(const MachineConfig& config = MachineConfig());

@@ -1,5 +1,7 @@
 // The machine services of the probe, provided by the installed simulated PC.
 #include "machine/machine.h"
+
+#include "machine/interrupts.h"
 #include "sim/pc.h"
 
 #include <chrono>
@@ -34,7 +36,7 @@ void callInterrupt(uint8_t interruptNumber, RegisterBlock& registers) {
     // processor's own and stores them back.
     RegisterBlock r = registers;
     r.flags = pc.cpu.readFlags();
-    if (interruptNumber == 0x13) pc.disk().call(r, pc.memory);
+    if (interruptNumber == intDisk) pc.disk().call(r, pc.memory);
     registers = r;
 }
 

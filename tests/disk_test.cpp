@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "machine/interrupts.h"
 #include "machine/machine.h"
 #include "sim/disk.h"
 #include "sim/pc.h"
@@ -37,7 +38,7 @@ protected:
         r.di = 0x2222;
         r.bp = 0x3333;
         r.ds = 0x4444;
-        callInterrupt(0x13, r);
+        callInterrupt(intDisk, r);
         return r;
     }
 
@@ -60,13 +61,28 @@ TEST_F(DiskBios, StatusOfEveryFunctionWithAndWithoutDrive) {
         uint8_t function, drive, status;
     };
     const Case cases[] = {
-        {0x00, 0x80, 0x00}, {0x12, 0x80, 0x00}, {0x14, 0x80, 0x00}, {0x09, 0x80, 0x00}, {0x10, 0x80, 0x00},
-        {0x11, 0x80, 0x00}, {0x0C, 0x80, 0x00}, {0x02, 0x80, 0x00},
+        {diskReset, 0x80, diskOk},
+        {diskRamDiagnostic, 0x80, diskOk},
+        {diskControllerDiagnostic, 0x80, diskOk},
+        {diskSetParameters, 0x80, diskOk},
+        {diskTestReady, 0x80, diskOk},
+        {diskRecalibrate, 0x80, diskOk},
+        {diskSeek, 0x80, diskOk},
+        {diskRead, 0x80, diskOk},
         // The controller answers for an absent drive; the drive calls time out.
-        {0x00, 0x81, 0x00}, {0x12, 0x81, 0x00}, {0x14, 0x81, 0x00}, {0x09, 0x81, 0x00}, {0x10, 0x81, 0x80},
-        {0x11, 0x81, 0x80}, {0x0C, 0x81, 0x80}, {0x02, 0x81, 0x80},
+        {diskReset, 0x81, diskOk},
+        {diskRamDiagnostic, 0x81, diskOk},
+        {diskControllerDiagnostic, 0x81, diskOk},
+        {diskSetParameters, 0x81, diskOk},
+        {diskTestReady, 0x81, diskTimeOut},
+        {diskRecalibrate, 0x81, diskTimeOut},
+        {diskSeek, 0x81, diskTimeOut},
+        {diskRead, 0x81, diskTimeOut},
         // Unknown functions and drive numbers.
-        {0x33, 0x80, 0x01}, {0x03, 0x80, 0x01}, {0x10, 0x82, 0x01}, {0x10, 0x00, 0x01},
+        {0x33, 0x80, diskBadCommand},
+        {0x03, 0x80, diskBadCommand},
+        {diskTestReady, 0x82, diskBadCommand},
+        {diskTestReady, 0x00, diskBadCommand},
     };
     for (const Case& c : cases) {
         RegisterBlock r = call(c.function, c.drive);
@@ -77,9 +93,9 @@ TEST_F(DiskBios, StatusOfEveryFunctionWithAndWithoutDrive) {
     sim::DiskConfig plain;
     plain.diagnostics = false;
     start(plain);
-    EXPECT_EQ(call(0x12, 0x80).ax.b.h, 0x01);
-    EXPECT_EQ(call(0x14, 0x80).ax.b.h, 0x01);
-    EXPECT_EQ(call(0x00, 0x80).ax.b.h, 0x00);
+    EXPECT_EQ(call(diskRamDiagnostic, 0x80).ax.b.h, diskBadCommand);
+    EXPECT_EQ(call(diskControllerDiagnostic, 0x80).ax.b.h, diskBadCommand);
+    EXPECT_EQ(call(diskReset, 0x80).ax.b.h, diskOk);
 }
 
 TEST_F(DiskBios, GeometryLimitsSeeksAndReads) {
@@ -93,13 +109,17 @@ TEST_F(DiskBios, GeometryLimitsSeeksAndReads) {
         uint8_t head, sector, seekStatus, readStatus;
     };
     const Case cases[] = {
-        {0, 0, 1, 0x00, 0x00},     {614, 3, 17, 0x00, 0x00}, {615, 0, 1, 0x40, 0x04},
-        {0x2FF, 0, 1, 0x40, 0x04}, {300, 4, 1, 0x40, 0x04},  {300, 0, 18, 0x00, 0x04},
-        {300, 0, 0, 0x00, 0x04},
+        {0, 0, 1, diskOk, diskOk},
+        {614, 3, 17, diskOk, diskOk},
+        {615, 0, 1, diskSeekFailed, diskSectorNotFound},
+        {0x2FF, 0, 1, diskSeekFailed, diskSectorNotFound},
+        {300, 4, 1, diskSeekFailed, diskSectorNotFound},
+        {300, 0, 18, diskOk, diskSectorNotFound},
+        {300, 0, 0, diskOk, diskSectorNotFound},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(call(0x0C, 0x80, c.cylinder, c.head, c.sector).ax.b.h, c.seekStatus) << c.cylinder;
-        RegisterBlock r = call(0x02, 0x80, c.cylinder, c.head, c.sector);
+        EXPECT_EQ(call(diskSeek, 0x80, c.cylinder, c.head, c.sector).ax.b.h, c.seekStatus) << c.cylinder;
+        RegisterBlock r = call(diskRead, 0x80, c.cylinder, c.head, c.sector);
         EXPECT_EQ(r.ax.b.h, c.readStatus) << c.cylinder << "/" << int(c.head) << "/" << int(c.sector);
         EXPECT_EQ(r.ax.b.l, c.readStatus ? 0 : 1) << "AL: sectors transferred";
     }
@@ -107,7 +127,8 @@ TEST_F(DiskBios, GeometryLimitsSeeksAndReads) {
 
 TEST_F(DiskBios, RegistersAreLeftAsAnXtBiosLeavesThem) {
     start(sim::DiskConfig());
-    for (uint8_t function : {0x00, 0x09, 0x0C, 0x10, 0x11, 0x12, 0x14, 0x02}) {
+    for (uint8_t function : {diskReset, diskSetParameters, diskSeek, diskTestReady, diskRecalibrate, diskRamDiagnostic,
+                              diskControllerDiagnostic, diskRead}) {
         RegisterBlock r = call(function, 0x80, 0x105, 2, 9, 1);
         EXPECT_EQ(r.ax.b.l, 1) << std::hex << int(function);
         EXPECT_EQ(r.cx.x, 0x0549) << std::hex << int(function);
@@ -120,8 +141,8 @@ TEST_F(DiskBios, RegistersAreLeftAsAnXtBiosLeavesThem) {
         EXPECT_EQ(r.ds, 0x4444);
     }
     // A seek keeps AL; a failed read leaves the count done, none.
-    EXPECT_EQ(call(0x0C, 0x80, 5, 0, 1, 0x5A).ax.b.l, 0x5A);
-    EXPECT_EQ(call(0x02, 0x81, 5, 0, 1, 1).ax.b.l, 0);
+    EXPECT_EQ(call(diskSeek, 0x80, 5, 0, 1, 0x5A).ax.b.l, 0x5A);
+    EXPECT_EQ(call(diskRead, 0x81, 5, 0, 1, 1).ax.b.l, 0);
 }
 
 TEST_F(DiskBios, ReadsDeliverTheImageSectorsAtEsBx) {
@@ -138,25 +159,25 @@ TEST_F(DiskBios, ReadsDeliverTheImageSectorsAtEsBx) {
     auto sectorOf = [&](uint32_t lba) { return std::vector<uint8_t>(image.begin() + lba * 512, image.begin() + (lba + 1) * 512); };
     auto bufferSector = [&](int n) { return std::vector<uint8_t>(buffer + n * 512, buffer + (n + 1) * 512); };
 
-    RegisterBlock r = call(0x02, 0x80, 5, 1, 2);  // (5*2 + 1)*3 + 1 = 34
+    RegisterBlock r = call(diskRead, 0x80, 5, 1, 2);  // (5*2 + 1)*3 + 1 = 34
     EXPECT_EQ(r.ax.x, 0x0001);
     EXPECT_EQ(bufferSector(0), sectorOf(34));
 
     // Three sectors from the last of a track on: next head, then next cylinder.
-    r = call(0x02, 0x80, 2, 1, 3, 3);
+    r = call(diskRead, 0x80, 2, 1, 3, 3);
     EXPECT_EQ(r.ax.x, 0x0003);
     EXPECT_EQ(bufferSector(0), sectorOf(17));
     EXPECT_EQ(bufferSector(1), sectorOf(18));
     EXPECT_EQ(bufferSector(2), sectorOf(19));
 
     // Beyond the image: zeros.
-    r = call(0x02, 0x80, 9, 1, 3);
+    r = call(diskRead, 0x80, 9, 1, 3);
     EXPECT_EQ(r.ax.x, 0x0001);
     EXPECT_EQ(bufferSector(0), std::vector<uint8_t>(512, 0));
 
     // Running off the last cylinder: what was read, then sector not found.
     std::fill(buffer, buffer + sizeof buffer, 0xEE);
-    r = call(0x02, 0x80, 9, 1, 2, 3);
+    r = call(diskRead, 0x80, 9, 1, 2, 3);
     EXPECT_EQ(r.ax.x, 0x0402);
     EXPECT_EQ(bufferSector(2), std::vector<uint8_t>(512, 0xEE));
 }
@@ -169,12 +190,12 @@ TEST_F(DiskBios, ReadAcrossA64KbPageIsRefused) {
     r.dx.x = 0x0080;
     r.es = 0x2000;
     r.bx.x = 0xFF00;  // 2FF00h: the sector would end in the next page
-    callInterrupt(0x13, r);
+    callInterrupt(intDisk, r);
     EXPECT_EQ(r.ax.x, 0x0900);
     EXPECT_EQ(pc->memory.read(0x2FF00), 0x00);
     r.ax.x = 0x0201;
     r.bx.x = 0xFE00;  // ends at 2FFFFh
-    callInterrupt(0x13, r);
+    callInterrupt(intDisk, r);
     EXPECT_EQ(r.ax.x, 0x0001);
 }
 
@@ -184,31 +205,31 @@ TEST_F(DiskBios, InjectedFaults) {
     sim::DiskConfig disk;
     disk.drives[0].imagePath = dir + "/disk.img";
     disk.faults = {
-        {0x00, std::nullopt, 0x05},  // every reset
-        {0x0C, 5, 0x40},             // seeks at cylinder 5 only
-        {0x02, 0x105, 0x10},         // reads at cylinder 261 (CL bits 6-7)
-        {0x02, 0, 0x11},             // corrected reads at cylinder 0
-        {0x10, std::nullopt, 0x20},  // whatever the drive
-        {0x10, std::nullopt, 0xAA},  // never reached: the first match counts
+        {diskReset, std::nullopt, diskResetFailed},     // every reset
+        {diskSeek, 5, diskSeekFailed},                  // seeks at cylinder 5 only
+        {diskRead, 0x105, diskUncorrectable},         // reads at cylinder 261 (CL bits 6-7)
+        {diskRead, 0, diskEccCorrected},             // corrected reads at cylinder 0
+        {diskTestReady, std::nullopt, diskControllerFailed},  // whatever the drive
+        {diskTestReady, std::nullopt, 0xAA},  // never reached: the first match counts
     };
     start(disk);
-    EXPECT_EQ(call(0x00, 0x80).ax.b.h, 0x05);
-    EXPECT_EQ(call(0x00, 0x81).ax.b.h, 0x05);
-    EXPECT_EQ(call(0x0C, 0x80, 5).ax.b.h, 0x40);
-    EXPECT_EQ(call(0x0C, 0x80, 4).ax.b.h, 0x00);
-    EXPECT_EQ(call(0x02, 0x80, 5).ax.b.h, 0x00) << "a seek fault leaves reads alone";
-    EXPECT_EQ(call(0x10, 0x80).ax.b.h, 0x20);
-    EXPECT_EQ(call(0x10, 0x81).ax.b.h, 0x20);
-    EXPECT_EQ(call(0x11, 0x80).ax.b.h, 0x00);
+    EXPECT_EQ(call(diskReset, 0x80).ax.b.h, diskResetFailed);
+    EXPECT_EQ(call(diskReset, 0x81).ax.b.h, diskResetFailed);
+    EXPECT_EQ(call(diskSeek, 0x80, 5).ax.b.h, diskSeekFailed);
+    EXPECT_EQ(call(diskSeek, 0x80, 4).ax.b.h, diskOk);
+    EXPECT_EQ(call(diskRead, 0x80, 5).ax.b.h, diskOk) << "a seek fault leaves reads alone";
+    EXPECT_EQ(call(diskTestReady, 0x80).ax.b.h, diskControllerFailed);
+    EXPECT_EQ(call(diskTestReady, 0x81).ax.b.h, diskControllerFailed);
+    EXPECT_EQ(call(diskRecalibrate, 0x80).ax.b.h, diskOk);
 
     std::fill(buffer, buffer + sizeof buffer, 0xEE);
-    RegisterBlock r = call(0x02, 0x80, 0x105);
+    RegisterBlock r = call(diskRead, 0x80, 0x105);
     EXPECT_EQ(r.ax.x, 0x1000) << "a failed read transfers nothing";
     EXPECT_EQ(r.flags & sim::kCarryFlag, 1);
     EXPECT_EQ(buffer[0], 0xEE);
-    EXPECT_EQ(call(0x02, 0x80, 5).ax.x, 0x0001) << "only cylinder 261 fails, not 5 (its low 8 bits)";
+    EXPECT_EQ(call(diskRead, 0x80, 5).ax.x, 0x0001) << "only cylinder 261 fails, not 5 (its low 8 bits)";
 
-    r = call(0x02, 0x80, 0, 1, 1);
+    r = call(diskRead, 0x80, 0, 1, 1);
     EXPECT_EQ(r.ax.x, 0x1101) << "a corrected read delivers its sector";
     EXPECT_EQ(r.flags & sim::kCarryFlag, 1);
     EXPECT_EQ(buffer[1], static_cast<uint8_t>(17 * 7 + 1));

@@ -27,4 +27,15 @@ for dir in $probe dos $host; do
     fi
   done
 done
+# identify/ and emulator/ are reached through their entries alone; their
+# other headers are the parts' own, for the folder's files only.
+entries="identify/identify.h emulator/emulator.h emulator/dosprogram.h"
+for header in identify/*.h emulator/*.h; do
+  case " $entries " in *" $header "*) continue ;; esac
+  users=$(grep -rl --exclude-dir='build*' --exclude-dir=.git --include='*.cpp' --include='*.h' "^#include \"$header\"" . | sed 's#^\./##' | grep -v "^${header%%/*}/")
+  if [ -n "$users" ]; then
+    echo "$header is internal to ${header%%/*}/, yet included by: $(echo $users)"
+    status=1
+  fi
+done
 exit $status

@@ -7,6 +7,7 @@
 
 #include "disktest/int13Test.h"
 #include "disktest/statusText.h"
+#include "machine/interrupts.h"
 #include "run/driver.h"
 #include "sim/disk.h"
 #include "tests/support.h"
@@ -152,8 +153,16 @@ TEST(DiskTests, AllTenSucceedOnScreenAndInTheFile) {
 
 TEST(DiskTests, CallsInOrderWithAResetBeforeEveryStepAfterTheFirst) {
     Section s;
-    const uint8_t functions[19] = {0x00, 0x00, 0x12, 0x00, 0x14, 0x00, 0x09, 0x00, 0x10, 0x00,
-                                   0x11, 0x00, 0x0C, 0x00, 0x02, 0x00, 0x0C, 0x00, 0x02};
+    const uint8_t functions[19] = {diskReset,
+                                   diskReset, diskRamDiagnostic,
+                                   diskReset, diskControllerDiagnostic,
+                                   diskReset, diskSetParameters,
+                                   diskReset, diskTestReady,
+                                   diskReset, diskRecalibrate,
+                                   diskReset, diskSeek,
+                                   diskReset, diskRead,
+                                   diskReset, diskSeek,
+                                   diskReset, diskRead};
     ASSERT_EQ(s.disk->entries.size(), 19u);
     for (size_t i = 0; i < 19; ++i) {
         EXPECT_EQ(s.disk->entries[i].ax.b.h, functions[i]) << i;
@@ -217,11 +226,12 @@ TEST(DiskTests, FailuresAreReportedAndTheirCodesDescribedOnce) {
         bool info;
     };
     sim::DiskConfig resetFails, noDiagnostics, noDrive, badTracks, oddCode;
-    resetFails.faults = {{0x00, std::nullopt, 0x20}};  // the resets between steps too
+    resetFails.faults = {{diskReset, std::nullopt, diskControllerFailed}};  // the resets between steps too
     noDiagnostics.diagnostics = false;
     noDrive.drives[0] = sim::absentDrive();
-    badTracks.faults = {{0x0C, 5, 0x40}, {0x02, 5, 0x10}, {0x02, 0, 0x11}};
-    oddCode.faults = {{0x10, std::nullopt, 0x0E}};
+    badTracks.faults = {
+        {diskSeek, 5, diskSeekFailed}, {diskRead, 5, diskUncorrectable}, {diskRead, 0, diskEccCorrected}};
+    oddCode.faults = {{diskTestReady, std::nullopt, 0x0E}};
     const Case cases[] = {
         {"only step 1", resetFails, withFailures({{1, 0x20}}), {"Error 20h = Disk controller error"}, true},
         {"no 12h, 14h", noDiagnostics, withFailures({{2, 0x01}, {3, 0x01}}), {"Error 01h = Bad command"}, false},
@@ -247,7 +257,7 @@ TEST(DiskTests, FailuresAreReportedAndTheirCodesDescribedOnce) {
 
 TEST(DiskTests, FailureWordIsLightRedAndTheRestGrey) {
     sim::MachineConfig m;
-    m.disk.faults = {{0x00, std::nullopt, 0x20}, {0x10, std::nullopt, 0x80}};
+    m.disk.faults = {{diskReset, std::nullopt, diskControllerFailed}, {diskTestReady, std::nullopt, diskTimeOut}};
     Section s(m);
     auto rows = s.run.pc.console.screen().transcriptRows();
     for (int row : {3, 8})
