@@ -1,0 +1,63 @@
+#!/usr/bin/env python3
+"""The man page renders without a warning under groff -man -ww, and names
+every option that --help names, and no other; its DOS switches are the
+probe's switch list.
+
+usage: man_page_test.py HDCPROBE MANPAGE"""
+import re
+import subprocess
+import sys
+
+
+def section(page, title):
+    m = re.search(r"^\.SH %s\n(.*?)(?=^\.SH )" % re.escape(title), page, re.M | re.S)
+    return m.group(1) if m else ""
+
+
+def items(text):
+    """The first line of each .TP entry, its escapes undone."""
+    lines = text.split("\n")
+    return [lines[i + 1].replace("\\-", "-") for i, l in enumerate(lines[:-1]) if l == ".TP"]
+
+
+def main():
+    program, manpage = sys.argv[1], sys.argv[2]
+    failures = []
+    try:
+        r = subprocess.run(["groff", "-man", "-ww", "-z", manpage], capture_output=True, text=True)
+        if r.returncode != 0 or r.stderr:
+            failures.append("groff -man -ww: status %d\n%s" % (r.returncode, r.stderr))
+    except FileNotFoundError:
+        failures.append("groff is not installed (apt-get install groff-base; scripts/deps.sh installs it)")
+    with open(manpage, encoding="utf-8") as f:
+        page = f.read()
+
+    option = re.compile(r"(?<![\w-])(--?[a-zA-Z][a-z0-9-]*)")
+    help_text = subprocess.run([program, "--help"], capture_output=True, text=True, check=True).stdout
+    in_help = set()
+    for line in help_text.splitlines():
+        m = re.match(r"^  (-[^\s,]+(?:, -[^\s,]+)*)", line)
+        if m:
+            in_help.update(option.findall(m.group(1)))
+    in_page = {o for item in items(section(page, "OPTIONS")) for o in option.findall(item)}
+    if not in_help:
+        failures.append("--help lists no options")
+    for o in sorted(in_help - in_page):
+        failures.append("%s: in --help, not in the man page's OPTIONS" % o)
+    for o in sorted(in_page - in_help):
+        failures.append("%s: in the man page's OPTIONS, not in --help" % o)
+
+    switch_list = subprocess.run([program, "--", "/?"], capture_output=True, text=True, stdin=subprocess.DEVNULL).stdout
+    switches = set(re.findall(r"^(/[A-Z0-9]+)\s", switch_list, re.M))
+    in_page = {w for item in items(section(page, "DOS SWITCHES")) for w in re.findall(r"/[A-Z0-9]+", item)}
+    if not switches or switches - in_page or in_page - switches - {"/HELP"}:
+        failures.append("DOS switches: the probe lists %s, the man page %s" % (sorted(switches), sorted(in_page)))
+    for f in failures:
+        print(f)
+    if not failures:
+        print("the man page renders cleanly and names --help's %d options" % len(in_help))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
