@@ -31,10 +31,11 @@
 #
 # Prints the program's lines as they finally stand on the XT's screen (in
 # colour on a terminal), then the emulated time of the run and of each
-# section. DIR holds screen.txt, screen-colour.txt, HDCPROBE.TXT (read back
-# from the floppy), final.txt (the whole last screen) and screen.png (its
-# picture), the cells, times.txt
-# and mame.log. Exit status: 0 the program ran to its end with exit code
+# section, and the floppy writes the run made (INT 13h calls and sectors).
+# DIR holds screen.txt, screen-colour.txt, HDCPROBE.TXT (read back from the
+# floppy), final.txt (the whole last screen) and screen.png (its picture),
+# the cells, times.txt, floppy.txt (every floppy call from RAM: time,
+# function, AL, CX, DX) and mame.log. Exit status: 0 the program ran to its end with exit code
 # 0, 1 it did not (one line says why), 2 a bad option or file, 3 a tool is missing.
 # Limits: XT_SECONDS emulated seconds (default 300), XT_WALL seconds of
 # wall time (default 600). XT_STOP=MARKER+SECONDS switches the XT off that
@@ -154,7 +155,7 @@ fi
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
 rm -f "$out"/{screen.txt,screen-colour.txt,screen.png,HDCPROBE.TXT,final.txt,times.txt,mame.log,roms.txt} \
-      "$out"/{transcript,final,exit,program,after}.cells "$out"/{exit,timeline,status}.txt
+      "$out"/{transcript,final,exit,program,after}.cells "$out"/{exit,timeline,status,floppy}.txt
 work=$(mktemp -d "${TMPDIR:-/tmp}/hdcprobe-xt-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
@@ -225,7 +226,7 @@ if [ ! -f "$work/status.txt" ]; then
   echo "$me: MAME ended (status $status) before the run did; see $out/mame.log" >&2
   exit 1
 fi
-cp "$work"/{transcript,final}.cells "$work"/{timeline,status}.txt "$out"/
+cp "$work"/{transcript,final}.cells "$work"/{timeline,status,floppy}.txt "$out"/
 [ -f "$work/exit.cells" ] && cp "$work/exit.cells" "$work/exit.txt" "$out"/
 mcopy -n -i "$work/floppy.img" ::HDCPROBE.TXT "$out/HDCPROBE.TXT" 2>/dev/null || true
 

@@ -14,7 +14,8 @@ final.cells, timeline.txt) and writes
                      attribute); after.cells the lines after them down to
                      the end of the final screen: DOS's output and prompt
   final.txt          the final screen, 25 lines
-  times.txt          the emulated times of the run and of each section
+  times.txt          the emulated times of the run and of each section,
+                     and the floppy writes (INT 13h calls, sectors) of the run
 Prints the lines (in colour with --color), then the times."""
 import os
 import sys
@@ -108,7 +109,26 @@ def times(outdir):
         if a == "start" and "wait3" in tl:
             extra = "  (its 3-second wait %.3f s)" % (tl.get("file-notice", tl.get("part1", tb)) - tl["wait3"])
         out.append("  %-14s %7.3f s%s" % (names[a], tb - ta, extra))
+    out.extend(floppy_writes(outdir, start, end))
     return out
+
+
+def floppy_writes(outdir, start, end):
+    """The floppy's INT 13h writes (function 03h) while the program ran."""
+    path = os.path.join(outdir, "floppy.txt")
+    if not os.path.exists(path):
+        return []
+    calls = sectors = reads = 0
+    for line in read(path).splitlines():
+        t, function, count = line.split()[:3]
+        if not start <= float(t) <= end:
+            continue
+        if function == "03":
+            calls += 1
+            sectors += int(count)
+        elif function == "02":
+            reads += 1
+    return ["  floppy writes  %d INT 13h calls, %d sectors (and %d reads)" % (calls, sectors, reads)]
 
 
 def main():

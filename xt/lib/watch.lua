@@ -5,7 +5,8 @@
 -- the instant the program ends. Every write to the INT 22h-24h vectors
 -- (0000:0088-0093) is noted: DOS sets INT 22h when EXEC hands over to the
 -- program and restores it when the program ends, which dates both ends to
--- the instruction. After the batch file's end marker, or at the limit, it
+-- the instruction. Floppy calls of INT 13h are noted (floppy.txt). After
+-- the batch file's end marker, or at the limit, it
 -- writes its files and ends MAME.
 -- Environment: XT_OUT (folder for the files), XT_LIMIT (emulated seconds),
 -- XT_STOP ("MARKER+SECONDS", e.g. "part5+1": the machine is switched off
@@ -88,6 +89,27 @@ IVT_TAP = mem:install_write_tap(0x88, 0x93, "xt_ivt", function(offset, data, mas
   end
 end)
 
+-- Every INT 13h instruction reads its vector (0000:004Ch); the registers
+-- then are the caller's, and CS:IP is just past the instruction (CD 13).
+-- Other reads of the vector are not calls, nor is a ROM's call on behalf
+-- of one (the XTIDE Universal BIOS passes a floppy call on that way).
+-- Floppy calls from RAM (DL below 80h) are noted: time, function, sector
+-- count, CX and DX.
+local cpu = manager.machine.devices[":maincpu"]
+local disk_calls = {}
+INT13_TAP = mem:install_read_tap(0x4C, 0x4C, "xt_int13", function(offset, data, mask)
+  local dx = cpu.state["DX"].value
+  if (dx & 0xFF) < 0x80 then
+    local at = cpu.state["CS"].value * 16 + ((cpu.state["IP"].value - 2) & 0xFFFF)
+    if at < 0xA0000 and mem:read_u8(at) == 0xCD and mem:read_u8(at + 1) == 0x13 then
+      local ax = cpu.state["AX"].value
+      disk_calls[#disk_calls + 1] = string.format("%.6f %02X %d %04X %04X", now(), ax >> 8, ax & 0xFF,
+                                                  cpu.state["CX"].value, dx)
+    end
+  end
+  return data
+end)
+
 local finished, end_at = false, nil
 local stop_marker, stop_after = (os.getenv("XT_STOP") or ""):match("^([%w-]+)%+([%d.]+)$")
 local power_off_at = nil
@@ -119,6 +141,7 @@ local function finish(reason)
     -- where the program's lines end: lines scrolled off by then, cursor
     write_file("exit.txt", string.format("%d %d %d\n", at_exit.scrolled, at_exit.row, at_exit.column))
   end
+  write_file("floppy.txt", table.concat(disk_calls, "\n") .. (#disk_calls > 0 and "\n" or ""))
   write_file("status.txt", reason .. "\n")
 end
 
