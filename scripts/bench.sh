@@ -4,8 +4,9 @@
 # Builds the benchmarks in an optimised build (build-bench) and runs them
 # (options go to Google Benchmark, e.g. --benchmark_filter=crc), then runs
 # HDCPROBE.EXE on the emulated IBM XT (scripts/xt.sh, three runs side by
-# side; --no-xt leaves them out). Prints every figure with what it
-# measures and, where it has one, its target.
+# side on the project's boot floppy, then three on a common one made here;
+# --no-xt leaves them out). Prints every figure with what it measures and,
+# where it has one, its target.
 # Exit status: 0 when it has measured; with --check, 1 when a target is
 # missed; else a failed build or run.
 set -e
@@ -66,43 +67,75 @@ echo
 echo "HDCPROBE.EXE on the emulated IBM XT (MAME's 5160: 8088 at 4.77 MHz, CGA, FreeDOS on a 360 KB floppy):"
 work=$(mktemp -d "${TMPDIR:-/tmp}/hdcprobe-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT
+# A common floppy, as a new user makes one: FreeDOS, then about 150 KB of
+# other files, then HDCPROBE.EXE, so that the report file's clusters lie
+# past them all, far from the directory and the FAT.
+if [ -f build-dos/HDCPROBE.IMG ]; then
+  export MTOOLS_SKIP_CHECK=1 MTOOLS_NO_VFAT=1
+  mkdir "$work/common"
+  head -c 153600 /dev/zero | tr '\0' 'F' > "$work/common/FILLER.DAT"
+  mcopy -i build-dos/HDCPROBE.IMG ::CONFIG.SYS ::AUTOEXEC.BAT "$work/common/"
+  quietly mformat -C -i "$work/common.img" -f 360 -B xt/freedos/BOOT.BIN ::
+  quietly mcopy -i "$work/common.img" xt/freedos/KERNEL.SYS xt/freedos/COMMAND.COM "$work/common/CONFIG.SYS" \
+    "$work/common/AUTOEXEC.BAT" "$work/common/FILLER.DAT" build-dos/HDCPROBE.EXE ::
+fi
 turbo="--bios xt/roms/pcxtbios-3.1.bin --card rom --option-rom xt/roms/standin-25920437.bin --card xtide --rom-at D000"
+# xt RUN OPTIONS...: one run of scripts/xt.sh into $work/RUN, in the background.
+xt() {
+  run=$1
+  shift
+  { scripts/xt.sh --out "$work/$run" "$@" > "$work/$run.log" 2>&1; echo $? > "$work/$run.status"; } &
+}
+# Three at a time: MAME takes a core each.
 # shellcheck disable=SC2086
-{ scripts/xt.sh --out "$work/glabios" > "$work/glabios.log" 2>&1; echo $? > "$work/glabios.status"; } &
-# shellcheck disable=SC2086
-{ scripts/xt.sh $turbo --out "$work/turbo" > "$work/turbo.log" 2>&1; echo $? > "$work/turbo.status"; } &
-# shellcheck disable=SC2086
-{ scripts/xt.sh $turbo --out "$work/turbo-nofile" -- /NOPAUSE > "$work/turbo-nofile.log" 2>&1
-  echo $? > "$work/turbo-nofile.status"; } &
-wait
-for run in glabios turbo turbo-nofile; do
+{ xt glabios; xt turbo $turbo; xt turbo-nofile $turbo -- /NOPAUSE; wait; }
+if [ -f "$work/common.img" ]; then
+  # shellcheck disable=SC2086
+  { xt common-glabios --floppy "$work/common.img"; xt common-turbo --floppy "$work/common.img" $turbo
+    xt common-turbo-nofile --floppy "$work/common.img" $turbo -- /NOPAUSE; wait; }
+fi
+for run in glabios turbo turbo-nofile common-glabios common-turbo common-turbo-nofile; do
+  [ -f "$work/$run.status" ] || continue
   case $(cat "$work/$run.status") in
     0) ;;
     3) figure "the emulated XT" "not measured: $(tail -1 "$work/$run.log")"; exit 0 ;;
     *) tail -3 "$work/$run.log" >&2; exit 1 ;;
   esac
 done
+# writes RUN: the floppy writes of the run, as scripts/xt.sh counted them.
+writes() {
+  awk '/floppy writes/ { sub(/^ *floppy writes +/, ""); sub(/ \(and.*/, ""); print; exit }' "$work/$1/times.txt"
+}
 
-echo " GLaBIOS, the XTIDE Universal BIOS at C8000h (sections 1 to 3), /FILE /NOPAUSE:"
-total=$(seconds glabios run) wait=$(seconds glabios wait)
-outside=$(minus "$total" "$wait")
-figure "whole run outside its 3-second wait" "$outside s" "at most 3.0 s" "$(within "$outside" 3.0)"
+# floppy NAME PREFIX GLABIOS-TARGET TURBO-TARGET: the figures of one floppy.
+floppy() {
+  echo " $1:"
+  total=$(seconds "${2}glabios" run) wait=$(seconds "${2}glabios" wait)
+  outside=$(minus "$total" "$wait")
+  figure "GLaBIOS, XUB at C8000h (sections 1-3): outside the wait" "$outside s" "at most $3 s" "$(within "$outside" "$3")"
+  figure "  its floppy writes" "$(writes "${2}glabios")"
+  with=$(minus "$(seconds "${2}turbo" run)" "$(seconds "${2}turbo" wait)")
+  without=$(minus "$(seconds "${2}turbo-nofile" run)" "$(seconds "${2}turbo-nofile" wait)")
+  cost=$(minus "$with" "$without")
+  figure "Turbo XT, XUB at D0000h (sections 1-5): what /FILE costs" "$cost s" "at most $4 s" "$(within "$cost" "$4")"
+  figure "  outside the wait with /FILE, without" "$with s, $without s"
+  figure "  its floppy writes" "$(writes "${2}turbo")"
+  for part in 1 2 3 4 5; do
+    figure "  section $part with /FILE, without" "$(seconds "${2}turbo" "Part $part of 5") s, $(seconds "${2}turbo-nofile" "Part $part of 5") s"
+  done
+}
+echo " /FILE /NOPAUSE, emulated seconds; the /FILE cost is the run's time outside its 3-second wait"
+echo " with /FILE /NOPAUSE less that of the same run with /NOPAUSE."
+floppy "the project's boot floppy, build-dos/HDCPROBE.IMG" "" 2.5 2.0
 s1=$(seconds glabios "before Part 1")
-figure "  start, banner, 3-second wait, /FILE notice, file created" "$s1 s"
-figure "  section 1 (processor), then the commit before section 2" "$(seconds glabios "Part 1 of 5") s"
+figure "  GLaBIOS: start, 3-second wait, /FILE notice, file created" "$s1 s"
+figure "  GLaBIOS: section 1 (processor)" "$(seconds glabios "Part 1 of 5") s"
 s2=$(seconds glabios "Part 2 of 5")
-figure "  section 2 (BIOS: sum, CRC-32 of 8 KB), then the commit" "$s2 s" "at most 0.45 s" "$(within "$s2" 0.45)"
+figure "  GLaBIOS: section 2 (BIOS: sum, CRC-32 of 8 KB)" "$s2 s" "at most 0.45 s" "$(within "$s2" 0.45)"
 s3=$(seconds glabios "Part 3 of 5")
-figure "  section 3 (option ROM: sum, CRC-32, XUB), closing the file" "$s3 s" "at most 1.2 s" "$(within "$s3" 1.2)"
-
-echo " Turbo XT BIOS, a catalogued ROM at C8000h, the XTIDE Universal BIOS at D0000h (sections 1 to 5):"
-with=$(minus "$(seconds turbo run)" "$(seconds turbo wait)")
-without=$(minus "$(seconds turbo-nofile run)" "$(seconds turbo-nofile wait)")
-cost=$(minus "$with" "$without")
-figure "/FILE /NOPAUSE against /NOPAUSE, each outside its wait" "$with s against $without s"
-figure "  what /FILE costs (notice, file, commits, close)" "$cost s" "at most 2.0 s" "$(within "$cost" 2.0)"
-for part in 1 2 3 4 5; do
-  figure "  section $part with /FILE, without" "$(seconds turbo "Part $part of 5") s, $(seconds turbo-nofile "Part $part of 5") s"
-done
+figure "  GLaBIOS: section 3 (option ROM, XUB), closing the file" "$s3 s" "at most 1.2 s" "$(within "$s3" 1.2)"
+if [ -f "$work/common-glabios.status" ]; then
+  floppy "a common floppy: FreeDOS, a 150 KB file, then HDCPROBE.EXE" common- 3.8 3.8
+fi
 [ -z "$check" ] || exit "$missed"
 exit 0

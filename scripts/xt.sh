@@ -1,6 +1,7 @@
 #!/bin/bash
 # scripts/xt.sh [--bios FILE] [--card xtide|ibm-hdc|rom] [--option-rom FILE] [--rom-at SEG]
-#               [--disk IMAGE | --chs C,H,S] [--out DIR] [-- DOS-SWITCHES...]
+#               [--disk IMAGE | --chs C,H,S] [--floppy IMAGE] [--out DIR]
+#               [-- DOS-SWITCHES...]
 #
 # Boots build-dos/HDCPROBE.IMG on MAME's IBM 5160 (an 8088 at 4.77 MHz,
 # 640 KB, CGA, the XT floppy controller), headless, and runs HDCPROBE
@@ -26,6 +27,8 @@
 #                      what the geometry holds; the run works on a copy
 #   --chs C,H,S        that drive's geometry (default 306,4,17); without
 #                      --disk the drive is blank
+#   --floppy IMAGE     another DOS boot floppy with HDCPROBE.EXE on it (default
+#                      build-dos/HDCPROBE.IMG); the run works on a copy
 #   --out DIR          where the results go (default xt-out in the current
 #                      directory; emptied first)
 #
@@ -49,12 +52,12 @@ me=xt.sh
 fail() { echo "$me: $*" >&2; exit 2; }
 
 bios=$here/xt/roms/GLABIOS_0.2.6_8X.ROM
-disk= chs=306,4,17 out=xt-out
+disk= chs=306,4,17 out=xt-out floppy=
 cards=() roms=() ats=()
 while [ $# -gt 0 ]; do
   case $1 in
     -h|--help) sed -n '2,/^set -e/p' "$0" | sed '$d' | sed 's/^# \{0,1\}//'; exit 0 ;;
-    --bios|--card|--option-rom|--rom-at|--disk|--chs|--out)
+    --bios|--card|--option-rom|--rom-at|--disk|--chs|--floppy|--out)
       [ $# -ge 2 ] || fail "$1 needs a value"
       case $1 in
         --bios) bios=$2 ;;
@@ -67,6 +70,7 @@ while [ $# -gt 0 ]; do
           if [ "$1" = --option-rom ]; then roms[$i]=$2; else ats[$i]=${2^^}; fi ;;
         --disk) disk=$2 ;;
         --chs) chs=$2 ;;
+        --floppy) floppy=$2 ;;
         --out) out=$2 ;;
       esac
       shift 2 ;;
@@ -143,7 +147,8 @@ for i in "${!cards[@]}"; do
 done
 if [ -z "$diskcard" ] && [ -n "$disk" ]; then fail "--disk needs a disk card (xtide or ibm-hdc)"; fi
 
-img=$here/build-dos/HDCPROBE.IMG
+img=${floppy:-$here/build-dos/HDCPROBE.IMG}
+[ -z "$floppy" ] || [ -f "$floppy" ] || fail "$floppy: no such file"
 if [ ! -f "$img" ]; then
   status=0
   sh "$here/scripts/dos.sh" || status=$?
