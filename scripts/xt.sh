@@ -30,7 +30,8 @@
 #   --floppy IMAGE     another DOS boot floppy with HDCPROBE.EXE on it (default
 #                      build-dos/HDCPROBE.IMG); the run works on a copy
 #   --out DIR          where the results go (default xt-out in the current
-#                      directory; emptied first)
+#                      directory); a previous run's files there are
+#                      removed first, any others are kept
 #
 # Prints the program's lines as they finally stand on the XT's screen (in
 # colour on a terminal), then the emulated time of the run and of each
@@ -83,6 +84,11 @@ switches=${*:-/FILE /NOPAUSE}
 if [ -n "${XT_STOP:-}" ] && ! [[ $XT_STOP =~ ^part[1-5]\+[0-9]+(\.[0-9]+)?$ ]]; then
   fail "XT_STOP is a marker (part1 to part5), + and seconds, such as part5+1; not '$XT_STOP'"
 fi
+for name in XT_SECONDS XT_WALL; do
+  if [ -n "${!name:-}" ] && ! [[ ${!name} =~ ^[0-9]+$ && $((10#${!name})) -gt 0 ]]; then
+    fail "$name is a whole number of seconds, not '${!name}'"
+  fi
+done
 [ ${#cards[@]} = 0 ] && { cards=(xtide); roms=(""); ats=(""); }
 
 # --- the tools --------------------------------------------------------------
@@ -97,16 +103,31 @@ command -v python3 >/dev/null || need python3 python3
 [ -z "$missing" ] || exit 3
 
 # --- what goes in -----------------------------------------------------------
-[ -f "$bios" ] || fail "$bios: no such file"
+# A file to be read, or one line saying what it is instead.
+need_file() {  # OPTION PATH
+  if [ -d "$2" ]; then fail "$1 $2: a folder, not a file"
+  elif [ -p "$2" ]; then fail "$1 $2: a FIFO (a named pipe); xt.sh reads ROMs and disks from regular files"
+  elif [ -e "$2" ] && [ ! -f "$2" ]; then fail "$1 $2: not a regular file"
+  elif [ ! -e "$2" ]; then fail "$1 $2: no such file"
+  elif [ ! -r "$2" ]; then fail "$1 $2: cannot be read"
+  fi
+}
+need_file --bios "$bios"
+if [ -e "$out" ] && [ ! -d "$out" ]; then fail "--out $out: not a folder"; fi
+if ! made=$(mkdir -p -- "$out" 2>&1); then fail "--out $out: cannot make the folder: ${made##*: }"; fi
+[ -w "$out" ] || fail "--out $out: cannot write there"
 [[ $chs =~ ^([0-9]+),([0-9]+),([0-9]+)$ ]] || fail "--chs is C,H,S in decimal, not '$chs'"
 cyl=$((10#${BASH_REMATCH[1]})) heads=$((10#${BASH_REMATCH[2]})) sectors=$((10#${BASH_REMATCH[3]}))
 (( cyl >= 1 && cyl <= 1024 && heads >= 1 && heads <= 16 && sectors >= 1 && sectors <= 63 )) ||
   fail "--chs $chs: cylinders 1-1024, heads 1-16, sectors 1-63"
 capacity=$((cyl * heads * sectors * 512))
 if [ -n "$disk" ]; then
-  [ -f "$disk" ] || fail "$disk: no such file"
-  size=$(stat -c %s "$disk")
-  (( size <= capacity )) || fail "$disk: $size bytes, more than $chs holds ($capacity)"
+  need_file --disk "$disk"
+  # as hdcprobe --disk-image takes an image
+  size=$(stat -L -c %s "$disk")
+  (( size > 0 )) || fail "--disk $disk: the file is empty"
+  (( size % 512 == 0 )) || fail "--disk $disk: $size bytes is not a whole number of 512-byte sectors"
+  (( size <= capacity )) || fail "--disk $disk: $size bytes, more than $chs holds ($capacity)"
 fi
 
 romargs=(--bios "$bios") slots=() dips=() diskcard= romcard=
@@ -143,7 +164,7 @@ for i in "${!cards[@]}"; do
       romargs+=(--rom "$rom"); slots+=(-isa5 lba_enhancer)
       dips+=("<port tag=\":isa5:lba_enhancer:ROM_ADDRESS\" type=\"CONFIG\" mask=\"7\" defvalue=\"0\" value=\"$(( (seg - 0xC800) / 0x400 ))\" />") ;;
   esac
-  [ -f "$rom" ] || fail "$rom: no such file"
+  need_file --option-rom "$rom"
 done
 if [ -z "$diskcard" ] && [ -n "$disk" ]; then fail "--disk needs a disk card (xtide or ibm-hdc)"; fi
 
@@ -157,7 +178,6 @@ if [ ! -f "$img" ]; then
 fi
 
 # --- the machine ------------------------------------------------------------
-mkdir -p "$out"
 out=$(cd "$out" && pwd)
 rm -f "$out"/{screen.txt,screen-colour.txt,screen.png,HDCPROBE.TXT,final.txt,times.txt,mame.log,roms.txt} \
       "$out"/{transcript,final,exit,program,after}.cells "$out"/{exit,timeline,status,floppy}.txt

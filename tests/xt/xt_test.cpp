@@ -348,11 +348,25 @@ TEST(XtScript, WhatStopsARunSaysSoInOneLine) {
         {"", "--card scsi", 2, "xt.sh: --card is xtide, ibm-hdc or rom, not 'scsi'"},
         {"", "--chs 306,4", 2, "xt.sh: --chs is C,H,S in decimal, not '306,4'"},
         {"", "--card rom", 2, "xt.sh: --card rom needs --option-rom"},
+        // Its own checks, each in a line of its own.
+        {"", "--out afile", 2, "xt.sh: --out afile: not a folder"},
+        {"", "--out /proc/x", 2, "xt.sh: --out /proc/x: cannot make the folder: "},
+        {"", "--bios sub", 2, "xt.sh: --bios sub: a folder, not a file"},
+        {"", "--bios fifo", 2, "xt.sh: --bios fifo: a FIFO (a named pipe)"},
+        {"", "--card rom --option-rom sub", 2, "xt.sh: --option-rom sub: a folder, not a file"},
+        {"XT_SECONDS=abc", "", 2, "xt.sh: XT_SECONDS is a whole number of seconds, not 'abc'"},
+        {"XT_WALL=0", "", 2, "xt.sh: XT_WALL is a whole number of seconds, not '0'"},
+        {"", "--disk d100.img", 2, "xt.sh: --disk d100.img: 100 bytes is not a whole number of 512-byte sectors"},
+        {"", "--disk empty.img", 2, "xt.sh: --disk empty.img: the file is empty"},
         {"REAL_MAME=" + real + " XT_MAME=" + shellQuote(dir + "/mame"), "", 1,
          "xt.sh: MAME refused a ROM: 62x0890.u18 NOT FOUND"},
         {"XT_SECONDS=20", "", 1, "xt.sh: the emulated XT ran past its limit of 20 s"},
         {"XT_WALL=2", "", 1, "xt.sh: MAME ran past 2 s of wall time"},
     };
+    testing_support::writeFile(dir + "/afile", {'x'});
+    testing_support::writeFile(dir + "/d100.img", std::vector<uint8_t>(100, 0));
+    testing_support::writeFile(dir + "/empty.img", {});
+    std::system(("mkdir " + shellQuote(dir + "/sub") + " && mkfifo " + shellQuote(dir + "/fifo")).c_str());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.environment + " " + c.args);
         std::string command = "cd " + shellQuote(dir) + " && " + c.environment + " " +
@@ -369,6 +383,11 @@ TEST(XtScript, WhatStopsARunSaysSoInOneLine) {
         EXPECT_EQ(errors.rfind(c.line, 0), 0u) << errors;
         EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
     }
+    std::system((shellQuote(kSource + "/scripts/xt.sh") + " --help > " + shellQuote(dir + "/help.txt")).c_str());
+    std::string help = readFile(dir + "/help.txt");
+    EXPECT_NE(help.find("a previous run's files there are\n                     removed first, any others are kept"),
+              std::string::npos)
+        << help;
     std::system(("rm -rf " + shellQuote(dir)).c_str());
 }
 
