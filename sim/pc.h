@@ -33,8 +33,9 @@ public:
     void setDisk(std::unique_ptr<DiskBios> disk) { disk_ = std::move(disk); }
     DiskBios& disk() { return *disk_; }
 
-    // Ends the run after a failed output: by default restores the terminal,
-    // writes "hdcprobe: <message>" to standard error and exits with 1.
+    // Ends the run after a failed output or a call the PC does not serve:
+    // by default restores the terminal, writes "hdcprobe: <message>" to
+    // standard error and exits with 1.
     void setFatalHandler(std::function<void(const std::string&)> handler) { onFatal_ = std::move(handler); }
     [[noreturn]] void fatal(const std::string& message);
 

@@ -2,6 +2,7 @@
 #include "machine/machine.h"
 
 #include "machine/interrupts.h"
+#include "sim/hex.h"
 #include "sim/pc.h"
 
 #include <chrono>
@@ -34,9 +35,14 @@ void callInterrupt(uint8_t interruptNumber, RegisterBlock& registers) {
     sim::Pc& pc = current();
     // FLAGS are not loaded from the block: the call starts from the
     // processor's own and stores them back.
+    // The disk BIOS is all the probe calls; any other call is a change of
+    // the probe that the simulated PC must learn first, as the emulator
+    // stops at an interrupt it does not provide.
+    if (interruptNumber != intDisk)
+        pc.fatal("INT " + sim::hex(interruptNumber, 2) + "h is not provided by the simulated PC (only INT 13h)");
     RegisterBlock r = registers;
     r.flags = pc.cpu.readFlags();
-    if (interruptNumber == intDisk) pc.disk().call(r, pc.memory);
+    pc.disk().call(r, pc.memory);
     registers = r;
 }
 

@@ -5,6 +5,7 @@
 
 #include <random>
 
+#include "machine/interrupts.h"
 #include "machine/machine.h"
 #include "profiles/machines.h"
 #include "sim/cpu.h"
@@ -85,6 +86,29 @@ TEST_F(SimulatedPc, HostObjectsAreReachableAtTheirRealModeAddress) {
     pc->memory.write(sim::linear(seg, off + 10), 0x5A);
     EXPECT_EQ(buffer[10], 0x5A);
     EXPECT_EQ(readMemByte(seg, static_cast<uint16_t>(off + 10)), 0x5A);
+}
+
+TEST_F(SimulatedPc, AnInterruptButTheDiskBiosStopsTheRunNamingIt) {
+    install(sim::MachineConfig());
+    pc->setFatalHandler([](const std::string& message) { throw std::runtime_error(message); });
+    for (uint8_t number : {0x00, 0x10, 0x15, 0x1A, 0x21, 0xFF}) {
+        RegisterBlock r{};
+        r.ax.x = 0x1234;
+        try {
+            callInterrupt(number, r);
+            ADD_FAILURE() << "INT " << std::hex << int(number) << " was taken silently";
+        } catch (const std::runtime_error& e) {
+            char expected[80];
+            std::snprintf(expected, sizeof expected, "INT %02Xh is not provided by the simulated PC (only INT 13h)", number);
+            EXPECT_EQ(std::string(e.what()), expected);
+        }
+        EXPECT_EQ(r.ax.x, 0x1234) << "the registers stay as they were";
+    }
+    EXPECT_EQ(pc->disk().callCount(), 0);
+    RegisterBlock r{};
+    r.dx.b.l = 0x80;
+    callInterrupt(intDisk, r);
+    EXPECT_EQ(pc->disk().callCount(), 1);
 }
 
 TEST(StandIn, ForcedCrcMatchesZlib) {
