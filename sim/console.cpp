@@ -35,6 +35,7 @@ void Console::emit(const std::string& s) {
     if (fd_ < 0 || s.empty()) return;
     std::string reason;
     int error = 0;
+    if (!lines_) noteTerminalOutput(fd_, s);
     if (!writeAll(fd_, s.data(), s.size(), reason, &error)) {
         fd_ = -1;  // no second attempt while the run is being ended
         if (error == EPIPE) endByClosedPipe();
@@ -179,7 +180,10 @@ void Console::keyWaitBegins() {
     for (const Piece& p : line_) text += p.glyph;
     std::string reason;
     // Only a help for the person: a failure here is no failure of the run.
-    if (writeAll(promptFd_, text.data(), text.size(), reason)) promptShown_ = line_.size();
+    if (writeAll(promptFd_, text.data(), text.size(), reason)) {
+        promptShown_ = line_.size();
+        noteTerminalOutput(promptFd_, text);
+    }
 }
 
 void Console::keyWaitEnds() {
@@ -187,6 +191,7 @@ void Console::keyWaitEnds() {
     std::string erase = "\r" + std::string(promptShown_, ' ') + "\r";
     std::string reason;
     writeAll(promptFd_, erase.data(), erase.size(), reason);
+    noteTerminalOutput(promptFd_, erase);
     promptShown_ = 0;
 }
 

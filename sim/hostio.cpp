@@ -37,6 +37,40 @@ void endByClosedPipe() {
 
 namespace {
 
+volatile sig_atomic_t unfinishedLineFd = -1;
+
+}  // namespace
+
+void noteTerminalOutput(int fd, const std::string& text) {
+    // Colour and erase sequences move no cursor to a new line; what
+    // follows the last line end decides.
+    size_t from = text.find_last_of("\r\n");
+    from = from == std::string::npos ? 0 : from + 1;
+    bool printed = false;
+    for (size_t i = from; i < text.size() && !printed; ++i) {
+        if (text[i] == '\x1b' && i + 1 < text.size() && text[i + 1] == '[') {
+            i += 2;
+            while (i < text.size() && !(text[i] >= '@' && text[i] <= '~')) ++i;
+        } else {
+            printed = true;
+        }
+    }
+    if (printed)
+        unfinishedLineFd = fd;
+    else if (from > 0 && unfinishedLineFd == fd)
+        unfinishedLineFd = -1;
+}
+
+void endTerminalLine() {
+    const int fd = unfinishedLineFd;
+    if (fd < 0) return;
+    unfinishedLineFd = -1;
+    ssize_t ignored = ::write(fd, "\n", 1);
+    (void)ignored;
+}
+
+namespace {
+
 // Length of the printable UTF-8 character at s[i], or 0 for a control
 // character (C0, DEL, C1) or a byte that begins no valid character.
 size_t printableAt(const std::string& s, size_t i) {

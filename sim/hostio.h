@@ -15,6 +15,13 @@ bool writeAll(int fd, const char* bytes, size_t n, std::string& reason, int* err
 // SIGPIPE and without a word, the terminal put back first.
 [[noreturn]] void endByClosedPipe();
 
+// What went to a terminal last, so that a signal that ends the program can
+// end the line it left unfinished first (else the shell's next output
+// starts on it): text written to fd, a terminal.
+void noteTerminalOutput(int fd, const std::string& text);
+// Async-signal-safe: a line end where a line was left unfinished.
+void endTerminalLine();
+
 // A file name as it may go to a terminal: as it is when it is printable
 // UTF-8; else in double quotes with C escapes ("a\tb\033[31m",
 // "caf\351.bin" for a byte that is no UTF-8), as git quotes names, so that

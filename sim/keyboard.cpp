@@ -7,6 +7,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "sim/hostio.h"
+
 namespace sim {
 
 namespace {
@@ -39,6 +41,7 @@ namespace {
 
 void restoreAndReraise(int sig) {
     Keyboard::restoreTerminal();
+    endTerminalLine();
     raiseWithDefaultAction(sig);
 }
 

@@ -362,11 +362,16 @@ TEST_F(Terminal, AReportFileThatCannotBeCreatedLeavesNoPartOfThePrompt) {
 TEST_F(Terminal, CtrlCAtAKeyWaitEndsTheProgramAndRestoresTheTerminal) {
     // The shell records the terminal's settings before and after the run;
     // its trap runs once the interrupted program has ended.
-    Pane pane("trap 'stty -g > after; exit 0' INT; stty -g > before; " + program() +
+    Pane pane("trap 'stty -g > after; echo next; exit 0' INT; stty -g > before; " + program() +
               " --fast /FILE; echo finished > after-normal");
     ASSERT_TRUE(pane.waitFor("Press a key to continue")) << pane.text();
     pane.send("C-c");
     ASSERT_TRUE(pane.waitDead()) << pane.text();
+    // The line the prompt was left on is ended: the shell's output starts a line of its own.
+    auto lines = linesOf(pane.history());
+    const int next = testing_support::findLine(lines, "next");
+    ASSERT_GE(next, 1) << pane.history();
+    EXPECT_EQ(lines[next - 1].rfind("Press a key to continue", 0), 0u) << pane.history();
     std::string before = readFile(pane.dir() + "/before");
     std::string after = readFile(pane.dir() + "/after");
     EXPECT_FALSE(before.empty());
