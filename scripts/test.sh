@@ -7,7 +7,7 @@
 # is built first when Open Watcom is at hand (scripts/dos.sh), and its
 # DOSBox tests run with the others; HDCPROBE_REQUIRE_DOS=1 makes a missing
 # toolchain an error instead of a skip; with the DOS build, scripts/dist.sh
-packs dist/ twice and the two must be the same bytes. The tests on MAME's emulated IBM
+# packs dist/ twice and the two must be the same bytes. The tests on MAME's emulated IBM
 # XT run in the first pass only; HDCPROBE_REQUIRE_MAME=1 makes a missing
 # MAME their failure instead of a skip.
 set -e
