@@ -3,6 +3,8 @@
 // each alone on a simulated PC.
 #include "identify/found.h"
 
+#include <algorithm>
+
 #include "controller/controllerCatalogue.h"
 #include "controller/xtide.h"
 #include "measure/checksum.h"
@@ -12,6 +14,7 @@
 #include "motherboard/genericBios.h"
 #include "run/driver.h"
 #include "run/format.h"
+#include "sim/hex.h"
 #include "sim/images.h"
 #include "sim/memory.h"
 #include "sim/pc.h"
@@ -57,28 +60,47 @@ void onMachine(bool optionRom, const uint8_t* bytes, size_t n, Fill fill) {
     sim::install(nullptr);
 }
 
+// The sum of count bytes from C8000h. The probe's routine keeps to one
+// segment, as a PC's offset wraps at 64 KB: a ROM that declares more is
+// summed a segment at a time.
+uint32_t byteSum(size_t count) {
+    uint32_t sum = 0;
+    for (size_t done = 0; done < count; done += 0x10000) {
+        const size_t piece = std::min<size_t>(count - done, 0x10000);
+        const Text text = getCs32BitString(static_cast<uint16_t>(0xC800 + done / 16), static_cast<int32_t>(piece));
+        sum += static_cast<uint32_t>(std::stoul(str(text), nullptr, 16));
+    }
+    return sum;
+}
+
 }  // namespace
 
 void optionRom(Found& f, const uint8_t* bytes, size_t n) {
     onMachine(true, bytes, n, [&] {
-        const uint8_t sizeByte = readMemByte(0xC800, 2);
-        const size_t declared = sizeByte * 512u;
         f.kind = "option ROM";
         f.kindLine = "option ROM (55h AAh), " + bytesText(n);
         f.imageSize = n;
-        f.declaredSize = declared;
-        f.sizeByte = str(byteToHex(sizeByte));
-        f.sizeJudgement = sizeJudgement(sizeByte);
-        add(f, "Declared size", str(romSizeText(sizeByte)) + " (third byte is " + f.sizeByte + ")");
-        more(f, f.sizeJudgement);
+        size_t declared = 0;
+        if (n < 3) {
+            // What the bus would give in its place is no part of the dump.
+            f.sizeJudgement = "missing: the image ends before its third byte";
+            add(f, "Declared size", "none (" + f.sizeJudgement + ")");
+        } else {
+            const uint8_t sizeByte = readMemByte(0xC800, 2);
+            declared = sizeByte * 512u;
+            f.declaredSize = declared;
+            f.sizeByte = str(byteToHex(sizeByte));
+            f.sizeJudgement = sizeJudgement(sizeByte);
+            add(f, "Declared size", str(romSizeText(sizeByte)) + " (third byte is " + f.sizeByte + ")");
+            more(f, f.sizeJudgement);
+        }
         if (declared > n) {
             f.sizeNote = "more than the image holds; the rest reads FFh";
             more(f, f.sizeNote);
         }
         if (declared != 0) {
-            Text last2 = rightStr(getCs32BitString(0xC800, static_cast<int32_t>(declared)), 2);
-            f.checksum = str(last2);
-            f.checksumGood = last2 == "00";
+            f.checksum = sim::hex(byteSum(declared) & 0xFF, 2);
+            f.checksumGood = f.checksum == "00";
             add(f, "Checksum (8-bit)", f.checksum + (*f.checksumGood ? "  (good)" : "  (should be 00)"));
         }
         // The declared size, at most 8 KB; without one, what the image holds.

@@ -265,6 +265,57 @@ TEST(Identify, JudgementsSignaturesAndXtide) {
     expectNarrow(r.out, "--identify");
 }
 
+// A ROM whose declared size is its file, summing to 00.
+std::vector<uint8_t> forgedRom(uint8_t sizeByte) {
+    std::vector<uint8_t> rom(sizeByte * 512u, 0);
+    rom[0] = 0x55;
+    rom[1] = 0xAA;
+    rom[2] = sizeByte;
+    for (size_t i = 3; i + 1 < rom.size(); ++i) rom[i] = static_cast<uint8_t>(i * 7 + (i >> 16));
+    uint8_t sum = 0;
+    for (uint8_t b : rom) sum = static_cast<uint8_t>(sum + b);
+    rom.back() = static_cast<uint8_t>(-sum);
+    return rom;
+}
+
+// Where 16-bit arithmetic ends: the sum over more than 64 KB, and a file
+// too short to hold a size byte.
+TEST(Identify, SumsPast64KbAndAFileWithoutASizeByte) {
+    std::string dir = testing_support::makeTempDir();
+    writeFile(dir + "/rom80.bin", forgedRom(0xA0));
+    writeFile(dir + "/romff.bin", forgedRom(0xFF));
+    writeFile(dir + "/rom64.bin", forgedRom(0x80));
+    writeFile(dir + "/two.bin", {0x55, 0xAA});
+    auto r = runProgram({"--identify", dir + "/rom80.bin", dir + "/romff.bin", dir + "/rom64.bin", dir + "/two.bin"});
+    for (const char* expected : {
+             "  Declared size         = 80 KB (third byte is A0)\n"
+             "                          too large for an XT-class hard disk controller\n"
+             "  Checksum (8-bit)      = 00  (good)\n",
+             "  Declared size         = 127.5 KB (third byte is FF)\n"
+             "                          not a whole number of KB: suspect a corrupt ROM\n"
+             "  Checksum (8-bit)      = 00  (good)\n",
+             "  Declared size         = 64 KB (third byte is 80)\n"
+             "                          too large for an XT-class hard disk controller\n"
+             "  Checksum (8-bit)      = 00  (good)\n",
+             "two.bin\n"
+             "  File                  = 2 bytes, CRC32 B016F118\n"
+             "  File SHA-1            = ",
+         })
+        EXPECT_NE(r.out.find(expected), std::string::npos) << expected << "\nin:\n" << r.out;
+    const std::string two = r.out.substr(r.out.find("two.bin\n"));
+    EXPECT_NE(two.find("  Declared size         = none (missing: the image ends before its third byte)\n"
+                       "  CRC32 of first 2 bytes = B016F118\n"),
+              std::string::npos)
+        << two;
+    EXPECT_EQ(two.find("Checksum"), std::string::npos) << two;
+    auto json = runProgram({"--identify", "--format", "json", dir + "/two.bin"});
+    auto doc = nlohmann::json::parse(json.out);
+    EXPECT_TRUE(doc[0]["size_byte"].is_null());
+    EXPECT_TRUE(doc[0]["declared_size"].is_null());
+    EXPECT_TRUE(doc[0]["checksum"].is_null());
+    EXPECT_EQ(doc[0]["size_judgement"], "missing: the image ends before its third byte");
+}
+
 TEST(Identify, MirroredHalfEmptySplitAndFlashDumps) {
     std::string dir = testing_support::makeTempDir();
     const auto wd = optionRom(0x0B412C56);
