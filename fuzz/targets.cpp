@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -155,6 +156,14 @@ void identifyTarget(const uint8_t* data, size_t size) {
             break;
     }
     (void)app::identifyImage("fuzz.bin", bytes);
+}
+
+void archiveTarget(const uint8_t* data, size_t size) {
+    const std::vector<uint8_t> zip(data, data + size);
+    for (bool json : {false, true}) {
+        std::ostringstream out, err;
+        (void)app::identifyArchive("fuzz.zip", zip, json, out, err);
+    }
 }
 
 }  // namespace fuzz

@@ -6,6 +6,7 @@
 #include <minizip/unzip.h>
 #include <zlib.h>
 
+#include <cstring>
 #include <utility>
 
 #include "identify/identify.h"
@@ -119,6 +120,56 @@ void member(unzFile zip, const ZipMember& take, const ZipFault& fault) {
     take(name, bytes);
 }
 
+void members(unzFile zip, const ZipMember& take, const ZipFault& fault) {
+    if (zip == nullptr) return fault("", "a damaged ZIP archive: cannot read its list of members");
+    int status = unzGoToFirstFile(zip);
+    while (status == UNZ_OK) {
+        member(zip, take, fault);
+        status = unzGoToNextFile(zip);
+    }
+    if (status != UNZ_END_OF_LIST_OF_FILE) fault("", "a damaged ZIP archive: its list of members ends early");
+    unzClose(zip);
+}
+
+// An archive held in memory, read through the library's file functions.
+struct MemoryFile {
+    const std::vector<uint8_t>* bytes;
+    ZPOS64_T at;
+};
+
+voidpf ZCALLBACK memoryOpen(voidpf opaque, const void*, int) {
+    static_cast<MemoryFile*>(opaque)->at = 0;
+    return opaque;
+}
+
+uLong ZCALLBACK memoryRead(voidpf, voidpf stream, void* buf, uLong size) {
+    auto* f = static_cast<MemoryFile*>(stream);
+    const ZPOS64_T left = f->at < f->bytes->size() ? f->bytes->size() - f->at : 0;
+    const uLong n = size < left ? size : static_cast<uLong>(left);
+    if (n != 0) std::memcpy(buf, f->bytes->data() + f->at, n);
+    f->at += n;
+    return n;
+}
+
+uLong ZCALLBACK memoryWrite(voidpf, voidpf, const void*, uLong) { return 0; }
+
+ZPOS64_T ZCALLBACK memoryTell(voidpf, voidpf stream) { return static_cast<MemoryFile*>(stream)->at; }
+
+long ZCALLBACK memorySeek(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
+    auto* f = static_cast<MemoryFile*>(stream);
+    // As on a file: past the end is allowed, and reads there find nothing.
+    const ZPOS64_T from = origin == ZLIB_FILEFUNC_SEEK_SET   ? 0
+                          : origin == ZLIB_FILEFUNC_SEEK_CUR ? f->at
+                                                             : f->bytes->size();
+    if (from + offset < from) return -1;
+    f->at = from + offset;
+    return 0;
+}
+
+int ZCALLBACK memoryClose(voidpf, voidpf) { return 0; }
+
+int ZCALLBACK memoryError(voidpf, voidpf) { return 0; }
+
 }  // namespace
 
 bool isZip(const std::vector<uint8_t>& b) {
@@ -128,15 +179,14 @@ bool isZip(const std::vector<uint8_t>& b) {
 std::string tooLarge(const char* after) { return std::string("too large for a ROM image: over 1 MB") + after; }
 
 void readZip(const std::string& path, const ZipMember& take, const ZipFault& fault) {
-    unzFile zip = unzOpen64(path.c_str());
-    if (zip == nullptr) return fault("", "a damaged ZIP archive: cannot read its list of members");
-    int status = unzGoToFirstFile(zip);
-    while (status == UNZ_OK) {
-        member(zip, take, fault);
-        status = unzGoToNextFile(zip);
-    }
-    if (status != UNZ_END_OF_LIST_OF_FILE) fault("", "a damaged ZIP archive: its list of members ends early");
-    unzClose(zip);
+    members(unzOpen64(path.c_str()), take, fault);
+}
+
+void readZip(const std::vector<uint8_t>& bytes, const ZipMember& take, const ZipFault& fault) {
+    MemoryFile file = {&bytes, 0};
+    zlib_filefunc64_def functions = {memoryOpen, memoryRead,  memoryWrite, memoryTell,
+                                     memorySeek, memoryClose, memoryError, &file};
+    members(unzOpen2_64("", &functions), take, fault);
 }
 
 }  // namespace app::identify

@@ -20,6 +20,8 @@ bool isZip(const std::vector<uint8_t>& head);
 // Each member of the ZIP archive at path in the archive's order, folders
 // skipped: stored, deflated and bzip2 members up to kIdentifyMaxSize.
 void readZip(const std::string& path, const ZipMember& take, const ZipFault& fault);
+// The same of an archive held in memory.
+void readZip(const std::vector<uint8_t>& bytes, const ZipMember& take, const ZipFault& fault);
 
 // The reason given for a file or member over kIdentifyMaxSize.
 std::string tooLarge(const char* after = "");

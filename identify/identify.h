@@ -37,4 +37,8 @@ std::string identifyImage(const std::string& name, const std::vector<uint8_t>& b
 // on err. Gives one of the statuses above.
 int identifyFiles(const std::vector<std::string>& paths, bool json, std::ostream& out, std::ostream& err);
 
+// The same for the members of a ZIP archive held in memory, named name.
+int identifyArchive(const std::string& name, const std::vector<uint8_t>& zip, bool json, std::ostream& out,
+                    std::ostream& err);
+
 }  // namespace app

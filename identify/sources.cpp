@@ -57,6 +57,20 @@ public:
         }
     }
 
+    // The members of the ZIP archive path, read from the file or, given
+    // them, from its bytes.
+    void archive(const std::string& path, const std::vector<uint8_t>* bytes = nullptr) {
+        auto take = [&](const std::string& member, const std::vector<uint8_t>& b) { report(named(path, member), b); };
+        auto fault = [&](const std::string& member, const std::string& reason) {
+            Found f = named(path, member);
+            fail(f, reason, true);
+        };
+        if (bytes)
+            identify::readZip(*bytes, take, fault);
+        else
+            identify::readZip(path, take, fault);
+    }
+
     int finish() {
         if (json_) out_ << Json(documents_).dump(2, ' ', false, Json::error_handler_t::replace)
                         << "\n";
@@ -137,15 +151,6 @@ private:
         if (bytes.empty()) return fail(f, "the file is empty", true);
         if (bytes.size() > kIdentifyMaxSize) return fail(f, tooLarge(), true);
         report(f, bytes);
-    }
-
-    void archive(const std::string& path) {
-        identify::readZip(
-            path, [&](const std::string& member, const std::vector<uint8_t>& bytes) { report(named(path, member), bytes); },
-            [&](const std::string& member, const std::string& reason) {
-                Found f = named(path, member);
-                fail(f, reason, true);
-            });
     }
 
     void folder(const std::string& dir, const fs::path& root) {
@@ -243,6 +248,13 @@ std::string identifyImage(const std::string& name, const std::vector<uint8_t>& b
 int identifyFiles(const std::vector<std::string>& paths, bool json, std::ostream& out, std::ostream& err) {
     Identifier identifier(json, out, err);
     for (const std::string& path : paths) identifier.name(path);
+    return identifier.finish();
+}
+
+int identifyArchive(const std::string& name, const std::vector<uint8_t>& zip, bool json, std::ostream& out,
+                    std::ostream& err) {
+    Identifier identifier(json, out, err);
+    identifier.archive(name, &zip);
     return identifier.finish();
 }
 

@@ -11,13 +11,13 @@ jobs=$(nproc 2>/dev/null || echo 2)
 CXX=clang++
 export CXX
 build build-fuzz fuzzers "the fuzzers" -G Ninja -DHDCPROBE_FUZZ=ON -DHDCPROBE_TESTS=OFF \
-  -- -j "$jobs" --target fuzz_profile fuzz_probe fuzz_identify fuzz_dos_probe
+  -- -j "$jobs" --target fuzz_profile fuzz_probe fuzz_identify fuzz_archive fuzz_dos_probe
 work=$(mktemp -d "${TMPDIR:-/tmp}/hdcprobe-fuzz-XXXXXX")
 root=$(pwd)
 # dos_probe, the twin of probe, runs HDCPROBE.EXE on the emulated processor
 # with the native run as its oracle, from the same kept inputs; it needs
 # the DOS build (scripts/dos.sh).
-targets="profile probe identify"
+targets="profile probe identify archive"
 if [ -f build-dos/HDCPROBE.EXE ]; then
   targets="$targets dos_probe"
 else

@@ -28,7 +28,7 @@ std::vector<std::string> inputs(const std::string& dir) {
 }
 
 TEST(FuzzRegression, KeptInputsRunCleanly) {
-    for (const char* target : {"profile", "probe", "identify"}) {
+    for (const char* target : {"profile", "probe", "identify", "archive"}) {
         auto files = inputs(std::string(HDCPROBE_SOURCE_DIR) + "/fuzz/corpus/" + target);
         EXPECT_FALSE(files.empty()) << target;
         for (const auto& f : files) {
@@ -39,8 +39,10 @@ TEST(FuzzRegression, KeptInputsRunCleanly) {
                 fuzz::profileTarget(data, bytes.size());
             else if (std::string(target) == "probe")
                 fuzz::probeTarget(data, bytes.size());
-            else
+            else if (std::string(target) == "identify")
                 fuzz::identifyTarget(data, bytes.size());
+            else
+                fuzz::archiveTarget(data, bytes.size());
         }
     }
 }

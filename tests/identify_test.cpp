@@ -7,11 +7,13 @@
 
 #include <nlohmann/json.hpp>
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <zlib.h>
 
+#include "identify/identify.h"
 #include "sim/standin.h"
 #include "tests/support.h"
 
@@ -495,6 +497,27 @@ TEST(Identify, FoldersAndArchivesMemberByMember) {
     auto none = runProgram({"--identify", empty});
     EXPECT_EQ(none.status, 2);
     EXPECT_EQ(none.err, "hdcprobe: --identify: no file found\n");
+}
+
+// The fuzzer reads archives from memory: the kept ones read as from their files.
+TEST(Identify, AnArchiveInMemoryReadsAsItsFile) {
+    const std::string corpus = std::string(HDCPROBE_SOURCE_DIR) + "/fuzz/corpus/archive";
+    int archives = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
+        const std::string path = entry.path().string(), text = testing_support::readFile(path);
+        if (text.rfind("PK", 0) != 0) continue;
+        ++archives;
+        const std::vector<uint8_t> bytes(text.begin(), text.end());
+        for (bool json : {false, true}) {
+            std::ostringstream fileOut, fileErr, memoryOut, memoryErr;
+            EXPECT_EQ(app::identifyArchive(path, bytes, json, memoryOut, memoryErr),
+                      app::identifyFiles({path}, json, fileOut, fileErr))
+                << path;
+            EXPECT_EQ(memoryOut.str(), fileOut.str()) << path;
+            EXPECT_EQ(memoryErr.str(), fileErr.str()) << path;
+        }
+    }
+    EXPECT_GT(archives, 0);
 }
 
 TEST(Identify, BzipMembersDecompressedOthersRefusedEveryCrcChecked) {
