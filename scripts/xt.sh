@@ -1,5 +1,6 @@
 #!/bin/bash
-# scripts/xt.sh [--bios FILE] [--card xtide|ibm-hdc|rom] [--option-rom FILE] [--rom-at SEG]
+# scripts/xt.sh [--bios FILE] [--card xtide|ibm-hdc|rom|fault] [--option-rom FILE] [--rom-at SEG]
+#               [--fail FN=ST | --fail FN@CYL=ST | --hang FN | --hang FN@CYL]...
 #               [--disk IMAGE | --chs C,H,S] [--floppy IMAGE] [--out DIR]
 #               [-- DOS-SWITCHES...]
 #
@@ -19,9 +20,21 @@
 #                                 the disk; its ROM (no default) is at C800
 #                        rom      a ROM-only card (16 KB socket) at C800,
 #                                 CC00, D000, D400, D800 or DC00
+#                        fault    the fault card (xt/faultcard/fault.asm,
+#                                 assembled with nasm) on the ROM-only card,
+#                                 after a catalogued controller's stand-in:
+#                                 drives 80h and 81h of --chs's geometry,
+#                                 healthy, their sectors zeros, until DOS
+#                                 starts the program; then the faults below
 #                      without any --card: one xtide card
 #   --option-rom FILE  the card's ROM
 #   --rom-at SEG       where the card puts it (hex segment)
+#   --fail FN=ST       with --card fault: every INT 13h call of function FN
+#                      on drive 80h or 81h answers status ST (both hex, ST
+#                      not 00; for 00 that includes the resets between tests)
+#   --fail FN@CYL=ST   only seeks (0C) or reads (02) at cylinder CYL (decimal)
+#   --hang FN, --hang FN@CYL   such a call never returns (interrupts on)
+#                      --fail and --hang repeat; the first that matches counts
 #   --disk IMAGE       raw disk image (512-byte sectors, cylinder, head,
 #                      sector order) for the disk card's drive 0, at most
 #                      what the geometry holds; the run works on a copy
@@ -43,8 +56,9 @@
 # 0, 1 it did not (one line says why), 2 a bad option or file, 3 a tool is missing.
 # Limits: XT_SECONDS emulated seconds (default 300), XT_WALL seconds of
 # wall time (default 600). XT_STOP=MARKER+SECONDS switches the XT off that
-# long after a screen text shows (markers part1 to part5, e.g. part5+1, as
-# when a hung machine is switched off): DOS never closes HDCPROBE.TXT, and
+# long after a screen text shows (markers part1 to part5, and step1 to
+# step10 for section 5's steps, e.g. part5+1, as when a hung machine is
+# switched off): DOS never closes HDCPROBE.TXT, and
 # DIR gets what the floppy holds then; the exit status is 0 when the
 # machine was switched off as asked.
 set -euo pipefail
@@ -54,16 +68,34 @@ fail() { echo "$me: $*" >&2; exit 2; }
 
 bios=$here/xt/roms/GLABIOS_0.2.6_8X.ROM
 disk= chs=306,4,17 out=xt-out floppy=
-cards=() roms=() ats=()
+cards=() roms=() ats=() faults=()
+# FN=ST, FN@CYL=ST (fail) or FN, FN@CYL (hang), as hdcprobe's --fail reads
+# them: KIND:FN:ST:CYL for xt/lib/faultcard.py, CYL - for every call.
+fault() {
+  local kind=$1 value=$2 re='^([0-9A-Fa-f]{1,2})(@([0-9]{1,4}))?'
+  if [ "$kind" = fail ]; then
+    [[ $value =~ $re=([0-9A-Fa-f]{1,2})$ ]] && (( 16#${BASH_REMATCH[4]} != 0 )) &&
+      { [ -z "${BASH_REMATCH[3]}" ] || (( 10#${BASH_REMATCH[3]} <= 1023 )); } ||
+      fail "--fail '$value': not FN=ST or FN@CYL=ST (FN and ST hex, ST not 00, CYL decimal 0-1023)"
+  else
+    [[ $value =~ $re$ ]] && { [ -z "${BASH_REMATCH[3]}" ] || (( 10#${BASH_REMATCH[3]} <= 1023 )); } ||
+      fail "--hang '$value': not FN or FN@CYL (FN hex, CYL decimal 0-1023)"
+  fi
+  local fn=$((16#${BASH_REMATCH[1]})) cyl=${BASH_REMATCH[3]:+$((10#${BASH_REMATCH[3]}))}
+  if [ -n "$cyl" ] && [ "$fn" != 2 ] && [ "$fn" != 12 ]; then
+    fail "--$kind '$value': a cylinder applies only to seeks (0C) and reads (02)"
+  fi
+  faults+=("$kind:$(printf %02X "$fn"):${BASH_REMATCH[4]:-00}:${cyl:--}")
+}
 while [ $# -gt 0 ]; do
   case $1 in
     -h|--help) sed -n '2,/^set -e/p' "$0" | sed '$d' | sed 's/^# \{0,1\}//'; exit 0 ;;
-    --bios|--card|--option-rom|--rom-at|--disk|--chs|--floppy|--out)
+    --bios|--card|--option-rom|--rom-at|--disk|--chs|--floppy|--out|--fail|--hang)
       [ $# -ge 2 ] || fail "$1 needs a value"
       case $1 in
         --bios) bios=$2 ;;
         --card)
-          case $2 in xtide|ibm-hdc|rom) ;; *) fail "--card is xtide, ibm-hdc or rom, not '$2'" ;; esac
+          case $2 in xtide|ibm-hdc|rom|fault) ;; *) fail "--card is xtide, ibm-hdc, rom or fault, not '$2'" ;; esac
           cards+=("$2"); roms+=(""); ats+=("") ;;
         --option-rom|--rom-at)
           if [ ${#cards[@]} = 0 ]; then cards+=(xtide); roms+=(""); ats+=(""); fi
@@ -73,6 +105,7 @@ while [ $# -gt 0 ]; do
         --chs) chs=$2 ;;
         --floppy) floppy=$2 ;;
         --out) out=$2 ;;
+        --fail|--hang) fault "${1#--}" "$2" ;;
       esac
       shift 2 ;;
     --) shift; break ;;
@@ -81,8 +114,8 @@ while [ $# -gt 0 ]; do
   esac
 done
 switches=${*:-/FILE /NOPAUSE}
-if [ -n "${XT_STOP:-}" ] && ! [[ $XT_STOP =~ ^part[1-5]\+[0-9]+(\.[0-9]+)?$ ]]; then
-  fail "XT_STOP is a marker (part1 to part5), + and seconds, such as part5+1; not '$XT_STOP'"
+if [ -n "${XT_STOP:-}" ] && ! [[ $XT_STOP =~ ^(part[1-5]|step([1-9]|10))\+[0-9]+(\.[0-9]+)?$ ]]; then
+  fail "XT_STOP is a marker (part1 to part5, step1 to step10), + and seconds, such as part5+1; not '$XT_STOP'"
 fi
 for name in XT_SECONDS XT_WALL; do
   if [ -n "${!name:-}" ] && ! [[ ${!name} =~ ^[0-9]+$ && $((10#${!name})) -gt 0 ]]; then
@@ -90,6 +123,9 @@ for name in XT_SECONDS XT_WALL; do
   fi
 done
 [ ${#cards[@]} = 0 ] && { cards=(xtide); roms=(""); ats=(""); }
+faultcard=
+for c in "${cards[@]}"; do [ "$c" = fault ] && faultcard=1; done
+if [ ${#faults[@]} -gt 0 ] && [ -z "$faultcard" ]; then fail "--fail and --hang need --card fault"; fi
 
 # --- the tools --------------------------------------------------------------
 mame=${XT_MAME:-$(command -v mame || true)}
@@ -100,6 +136,7 @@ need() { echo "$me: $1 is not installed (apt-get install $2)" >&2; missing=1; }
 command -v chdman >/dev/null || need "chdman (mame-tools)" "mame mame-tools mtools"
 command -v mcopy >/dev/null || need "mcopy (mtools)" "mame mame-tools mtools"
 command -v python3 >/dev/null || need python3 python3
+[ -z "$faultcard" ] || command -v nasm >/dev/null || need nasm nasm
 [ -z "$missing" ] || exit 3
 
 # --- what goes in -----------------------------------------------------------
@@ -130,6 +167,9 @@ if [ -n "$disk" ]; then
   (( size <= capacity )) || fail "--disk $disk: $size bytes, more than $chs holds ($capacity)"
 fi
 
+work=$(mktemp -d "${TMPDIR:-/tmp}/hdcprobe-xt-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
 romargs=(--bios "$bios") slots=() dips=() diskcard= romcard=
 for i in "${!cards[@]}"; do
   card=${cards[$i]} rom=${roms[$i]} at=${ats[$i]}
@@ -141,8 +181,8 @@ for i in "${!cards[@]}"; do
     xtide|ibm-hdc)
       [ -z "$diskcard" ] || fail "one disk card only (xtide or ibm-hdc)"
       diskcard=$card ;;
-    rom)
-      [ -z "$romcard" ] || fail "one ROM-only card only"
+    rom|fault)
+      [ -z "$romcard" ] || fail "one ROM-only card only (rom or fault)"
       romcard=1 ;;
   esac
   case $card in
@@ -157,7 +197,17 @@ for i in "${!cards[@]}"; do
       [ -n "$rom" ] || fail "--card ibm-hdc needs --option-rom (its ROM: no open one exists)"
       [ -z "$at" ] || [ "$seg" = $((0xC800)) ] || fail "--rom-at $at: the IBM Fixed Disk Adapter's ROM is at C800"
       romargs+=(--hdc "$rom"); slots+=(-isa4 hdc) ;;
-    rom)
+    rom|fault)
+      if [ "$card" = fault ]; then
+        [ -z "$rom" ] || fail "--card fault takes no --option-rom: its ROM is built from xt/faultcard/fault.asm"
+        rom=$work/faultcard.rom
+        if ! nasm -f bin -o "$work/fault.bin" "$here/xt/faultcard/fault.asm" > "$work/nasm.log" 2>&1; then
+          echo "$me: nasm could not assemble xt/faultcard/fault.asm: $(head -1 "$work/nasm.log")" >&2
+          exit 1
+        fi
+        python3 "$here/xt/lib/faultcard.py" "$work/fault.bin" "$here/xt/roms/standin-25920437.bin" "$rom" \
+          "$cyl,$heads,$sectors" "${faults[@]}"
+      fi
       [ -n "$rom" ] || fail "--card rom needs --option-rom"
       seg=${at:+$seg}; seg=${seg:-$((0xC800))}
       (( seg >= 0xC800 && seg <= 0xDC00 && seg % 0x400 == 0 )) || fail "--rom-at $at: the ROM card takes C800, CC00, D000, D400, D800 or DC00"
@@ -167,6 +217,8 @@ for i in "${!cards[@]}"; do
   need_file --option-rom "$rom"
 done
 if [ -z "$diskcard" ] && [ -n "$disk" ]; then fail "--disk needs a disk card (xtide or ibm-hdc)"; fi
+# MAME's XT has the IBM Fixed Disk Adapter in that slot unless told otherwise
+[ -n "$diskcard" ] || slots+=(-isa4 "")
 
 img=${floppy:-$here/build-dos/HDCPROBE.IMG}
 [ -z "$floppy" ] || [ -f "$floppy" ] || fail "$floppy: no such file"
@@ -181,8 +233,6 @@ fi
 out=$(cd "$out" && pwd)
 rm -f "$out"/{screen.txt,screen-colour.txt,screen.png,HDCPROBE.TXT,final.txt,times.txt,mame.log,roms.txt} \
       "$out"/{transcript,final,exit,program,after}.cells "$out"/{exit,timeline,status,floppy}.txt
-work=$(mktemp -d "${TMPDIR:-/tmp}/hdcprobe-xt-XXXXXX")
-trap 'rm -rf "$work"' EXIT
 
 python3 "$here/xt/lib/roms.py" "$work/roms" "${romargs[@]}" > "$out/roms.txt"
 

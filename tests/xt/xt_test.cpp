@@ -197,10 +197,10 @@ protected:
     // Switched off (XT_STOP): the floppy's HDCPROBE.TXT is a beginning of
     // the host's report, byte for byte but the date line, followed at most
     // by 1Ah padding to the end of its sector. It holds at least the host's
-    // report through the section heading whose title begins with KEPT (none:
-    // it may hold nothing, or not be there at all).
+    // report through the line that holds KEPT and the LINES after it (KEPT
+    // empty: it may hold nothing, or not be there at all).
     void expectBeginningOfReport(const std::string& stop, const std::vector<std::string>& args,
-                                 const std::string& profile, const std::string& kept) {
+                                 const std::string& profile, const std::string& kept, int lines = 0) {
         XtRun xt;
         ASSERT_NO_FATAL_FAILURE(runXt("switched off at " + stop, args, xt, "XT_STOP=" + stop));
         if (IsSkipped()) return;
@@ -213,9 +213,9 @@ protected:
         std::string host = withoutDate(plain.reportFile), beginning = withoutDate(file.substr(0, report));
         EXPECT_EQ(beginning, host.substr(0, beginning.size())) << "HDCPROBE.TXT on the floppy:\n" << file;
         if (kept.empty()) return;
-        size_t title = host.find("| " + kept);
-        ASSERT_NE(title, std::string::npos);
-        size_t through = host.find("\r\n", host.find("+-", title)) + 2;
+        size_t through = host.find(kept);
+        ASSERT_NE(through, std::string::npos) << kept;
+        for (int line = 0; line <= lines; ++line) through = host.find("\r\n", through) + 2;
         EXPECT_GE(beginning.size(), through) << "lost the report through '" << kept << "': HDCPROBE.TXT on the floppy:\n"
                                              << file;
     }
@@ -239,7 +239,7 @@ TEST_F(EmulatedXt, SwitchedOffInSection5sFirstStepsTheFileHoldsSections1To4AndIt
     expectBeginningOfReport("part5+2",
                             {"--bios", kSource + "/xt/roms/pcxtbios-3.1.bin", "--card", "rom", "--option-rom",
                              kSource + "/xt/roms/standin-25920437.bin", "--card", "xtide", "--rom-at", "D000"},
-                            kSource + "/xt/machines/turbo-xt-d000.toml", "Part 5 of 5");
+                            kSource + "/xt/machines/turbo-xt-d000.toml", "| Part 5 of 5", 1);
 }
 
 TEST_F(EmulatedXt, SwitchedOffDuringSection3TheFileHoldsABeginningOfTheReport) {
@@ -325,6 +325,93 @@ TEST_F(EmulatedXt, AfterTheRunTheScreenAndThePromptAreLightGrey) {
     EXPECT_TRUE(prompt) << "no DOS prompt after the run";
 }
 
+// The fault card (scripts/xt.sh --card fault): the Turbo XT BIOS, the
+// stand-in at C8000h and the card's two blank drives, healthy while DOS
+// boots. With the same faults the host program on the card's profile shows
+// the same report, line for line and colour for colour: the card answers as
+// the host's disk BIOS does.
+struct FaultCase {
+    const char* name;
+    std::vector<std::string> faults;  // --fail options, the same for both
+    std::vector<std::string> switches;
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
+class FaultCardXt : public EmulatedXt {
+protected:
+    static std::vector<std::string> xtArgs(const std::vector<std::string>& faults,
+                                           const std::vector<std::string>& switches) {
+        std::vector<std::string> args = {"--bios", kSource + "/xt/roms/pcxtbios-3.1.bin", "--card", "fault"};
+        args.insert(args.end(), faults.begin(), faults.end());
+        args.push_back("--");
+        args.insert(args.end(), switches.begin(), switches.end());
+        return args;
+    }
+    static std::string profile() { return kSource + "/xt/machines/turbo-xt-fault.toml"; }
+};
+
+class FaultCard : public FaultCardXt, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(FaultCard, ShowsTheHostsReportForTheSameFaults) {
+    const FaultCase& c = GetParam();
+    XtRun xt;
+    ASSERT_NO_FATAL_FAILURE(runXt(std::string("fault card, ") + c.name, xtArgs(c.faults, c.switches), xt));
+    if (IsSkipped()) return;
+    std::vector<std::string> options = {"--machine", profile()};
+    options.insert(options.end(), c.faults.begin(), c.faults.end());
+    testing_support::ProgramResult plain, coloured;
+    ASSERT_NO_FATAL_FAILURE(runHost(options, c.switches, plain, coloured));
+    expectHostsReport(xt, plain, coloured);
+    std::string screen = readFile(xt.out + "/screen.txt");
+    EXPECT_NE(screen.find(c.faults.empty() ? "Read first sector on cyl 0 = Successful" : "Error code descriptions:"),
+              std::string::npos)
+        << screen;
+}
+
+const std::vector<std::string> kFileNoPause = {"/FILE", "/NOPAUSE"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, FaultCard,
+    ::testing::Values(FaultCase{"none", {}, kFileNoPause},
+                      FaultCase{"reset_05", {"--fail", "00=05"}, kFileNoPause},
+                      FaultCase{"ready_80", {"--fail", "10=80"}, kFileNoPause},
+                      FaultCase{"seek_cylinder_5_40", {"--fail", "0C@5=40"}, kFileNoPause},
+                      FaultCase{"read_cylinder_0_10", {"--fail", "02@0=10"}, kFileNoPause},
+                      FaultCase{"ram_test_20", {"--fail", "12=20"}, kFileNoPause},
+                      // the first that matches counts: cylinder 0's read 10h, cylinder 5's 11h
+                      FaultCase{"two_reads_first_counts", {"--fail", "02@0=10", "--fail", "02=11"}, kFileNoPause},
+                      FaultCase{"self_test_and_seek", {"--fail", "14=FF", "--fail", "0C=40"}, kFileNoPause},
+                      FaultCase{"hd1_recalibrate_40", {"--fail", "11=40"}, {"/FILE", "/NOPAUSE", "/HD1"}}),
+    [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+
+// A call that never returns, the XT switched off 20 s after its step's
+// label shows (the run fails if the program ends first): HDCPROBE.TXT is a
+// beginning of the complete run's (the host's, as the case without faults
+// shows), and holds every step before, or with a hang in step 1 sections 1
+// to 4 and section 5's heading.
+struct HangCase {
+    const char* name;
+    const char* hang;
+    const char* stop;
+    const char* kept;
+    int lines;
+};
+
+void PrintTo(const HangCase& c, std::ostream* os) { *os << c.name; }
+
+class FaultCardHang : public FaultCardXt, public ::testing::WithParamInterface<HangCase> {};
+
+TEST_P(FaultCardHang, TheFileKeepsEveryStepBefore) {
+    const HangCase& c = GetParam();
+    expectBeginningOfReport(c.stop, xtArgs({"--hang", c.hang}, kFileNoPause), profile(), c.kept, c.lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(Hangs, FaultCardHang,
+                         ::testing::Values(HangCase{"seek_cylinder_0", "0C@0", "step9+20", "Read first sector on cyl 5", 0},
+                                           HangCase{"reset", "00", "step1+20", "| Part 5 of 5", 1}),
+                         [](const ::testing::TestParamInfo<HangCase>& info) { return std::string(info.param.name); });
+
 }  // namespace
 
 namespace {
@@ -345,7 +432,7 @@ TEST(XtScript, WhatStopsARunSaysSoInOneLine) {
         int status;
         std::string line;  // the start of the one line on standard error
     } cases[] = {
-        {"", "--card scsi", 2, "xt.sh: --card is xtide, ibm-hdc or rom, not 'scsi'"},
+        {"", "--card scsi", 2, "xt.sh: --card is xtide, ibm-hdc, rom or fault, not 'scsi'"},
         {"", "--chs 306,4", 2, "xt.sh: --chs is C,H,S in decimal, not '306,4'"},
         {"", "--card rom", 2, "xt.sh: --card rom needs --option-rom"},
         // Its own checks, each in a line of its own.
@@ -358,6 +445,17 @@ TEST(XtScript, WhatStopsARunSaysSoInOneLine) {
         {"XT_WALL=0", "", 2, "xt.sh: XT_WALL is a whole number of seconds, not '0'"},
         {"", "--disk d100.img", 2, "xt.sh: --disk d100.img: 100 bytes is not a whole number of 512-byte sectors"},
         {"", "--disk empty.img", 2, "xt.sh: --disk empty.img: the file is empty"},
+        // the fault card's faults, refused as hdcprobe refuses --fail
+        {"", "--card fault --fail 0C@5", 2,
+         "xt.sh: --fail '0C@5': not FN=ST or FN@CYL=ST (FN and ST hex, ST not 00, CYL decimal 0-1023)"},
+        {"", "--card fault --fail 02=00", 2, "xt.sh: --fail '02=00': not FN=ST"},
+        {"", "--card fault --fail 02@1024=10", 2, "xt.sh: --fail '02@1024=10': not FN=ST"},
+        {"", "--card fault --fail 11@3=40", 2,
+         "xt.sh: --fail '11@3=40': a cylinder applies only to seeks (0C) and reads (02)"},
+        {"", "--card fault --hang 1G", 2, "xt.sh: --hang '1G': not FN or FN@CYL (FN hex, CYL decimal 0-1023)"},
+        {"", "--card fault --hang 00@0", 2, "xt.sh: --hang '00@0': a cylinder applies only to seeks"},
+        {"", "--fail 00=05", 2, "xt.sh: --fail and --hang need --card fault"},
+        {"", "--card fault --option-rom x.bin", 2, "xt.sh: --card fault takes no --option-rom"},
         {"REAL_MAME=" + real + " XT_MAME=" + shellQuote(dir + "/mame"), "", 1,
          "xt.sh: MAME refused a ROM: 62x0890.u18 NOT FOUND"},
         {"XT_SECONDS=20", "", 1, "xt.sh: the emulated XT ran past its limit of 20 s"},

@@ -62,6 +62,17 @@ local markers = {
   { "part3", "Part 3 of 5" },
   { "part4", "Part 4 of 5" },
   { "part5", "Part 5 of 5" },
+  -- section 5's steps, by their labels (looked for once part5 shows)
+  { "step1", "To reset itself" },
+  { "step2", "To test its RAM" },
+  { "step3", "To do a self-test" },
+  { "step4", "Drive parameters" },
+  { "step5", "Reporting as 'ready'" },
+  { "step6", " - Recalibrate" },
+  { "step7", "Seek to cylinder 5" },
+  { "step8", "Read first sector on cyl 5" },
+  { "step9", "Seek to cylinder 0" },
+  { "step10", "Read first sector on cyl 0" },
   { "batch-end", "XTH-END" },
 }
 local seen, order = {}, {}
@@ -158,7 +169,7 @@ emu.register_periodic(function()
   end
   for _, m in ipairs(markers) do
     local k = m[1]
-    if not seen[k] and screen:find(m[2], 1, true) then
+    if not seen[k] and (k:sub(1, 4) ~= "step" or seen["part5"]) and screen:find(m[2], 1, true) then
       seen[k] = t
       order[#order + 1] = k
       if k == "batch-end" then end_at = t + 1.0 end   -- let DOS settle, then stop
