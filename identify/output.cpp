@@ -1,5 +1,6 @@
 // What a result says: the texts of numbers and sizes, the text block's
-// "Label = value" lines, wrapped at 80 columns, and the JSON object.
+// "Label = value" lines, wrapped at 80 columns (the heading's name is never
+// broken), and the JSON object.
 #include "identify/found.h"
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include "run/format.h"
 #include "sim/cp437.h"
 #include "sim/hex.h"
+#include "sim/hostio.h"
 
 namespace app::identify {
 
@@ -36,22 +38,18 @@ size_t prefixBytes(const std::string& s, size_t n) {
     return i;
 }
 
-// A text cut into lines of at most width columns, at blanks (or at a
-// break character) where it can be, else hard.
-std::vector<std::string> wrap(const std::string& text, size_t width, char breakAfter = ' ') {
+// A text cut into lines of at most width columns, at blanks where it can
+// be, else hard.
+std::vector<std::string> wrap(const std::string& text, size_t width) {
     std::vector<std::string> lines;
     std::string rest = text;
     while (columns(rest) > width) {
         size_t fit = prefixBytes(rest, width);
-        size_t cut = rest.rfind(breakAfter, fit > 0 ? fit - 1 : 0);
-        if (cut == std::string::npos || cut == 0)
-            cut = fit;
-        else if (breakAfter != ' ')
-            ++cut;  // the break character stays at the end of its line
+        size_t cut = rest.rfind(' ', fit > 0 ? fit - 1 : 0);
+        if (cut == std::string::npos || cut == 0) cut = fit;
         std::string line = rest.substr(0, cut);
         size_t from = cut;
-        if (breakAfter == ' ')
-            while (from < rest.size() && rest[from] == ' ') ++from;
+        while (from < rest.size() && rest[from] == ' ') ++from;
         lines.push_back(line);
         rest = rest.substr(from);
     }
@@ -59,15 +57,10 @@ std::vector<std::string> wrap(const std::string& text, size_t width, char breakA
     return lines;
 }
 
-std::vector<std::string> nameLines(const std::string& name) {
-    // A long path breaks after a "/", its further lines indented.
-    std::vector<std::string> lines = wrap(name, kWidth, '/');
-    if (lines.size() > 1) {
-        std::vector<std::string> rest = wrap(name.substr(lines[0].size()), kWidth - 2, '/');
-        lines.resize(1);
-        for (const std::string& l : rest) lines.push_back("  " + l);
-    }
-    return lines;
+std::string hexBytes(const std::string& s) {
+    std::string out;
+    for (char c : s) out += sim::hex(static_cast<uint8_t>(c), 2);
+    return out;
 }
 
 }  // namespace
@@ -113,9 +106,11 @@ void more(Found& f, const std::string& value) {
 
 std::string textBlock(const Found& f) {
     std::string out;
-    std::string name = f.name;
-    if (f.offset) name += " at offset " + sim::hex(static_cast<uint32_t>(*f.offset), 5) + "h";
-    for (const std::string& l : nameLines(name)) out += l + "\n";
+    // The name on one line, however long, so that it can be copied and
+    // searched for; escaped where it holds a control character.
+    out += sim::shownName(f.name);
+    if (f.offset) out += " at offset " + sim::hex(static_cast<uint32_t>(*f.offset), 5) + "h";
+    out += "\n";
     Found head;
     if (!f.offset) {
         add(head, "File", bytesText(f.size) + ", CRC32 " + f.fileCrc32);
@@ -131,8 +126,12 @@ std::string textBlock(const Found& f) {
 Json jsonOf(const Found& f) {
     auto orNull = [](const std::string& s) { return s.empty() ? Json() : Json(s); };
     Json j;
+    // A name that is no UTF-8 has U+FFFD in place of its bad bytes; the
+    // hex gives its bytes exactly, for a script that opens the file.
     j["path"] = f.path;
+    j["path_hex"] = hexBytes(f.path);
     j["member"] = orNull(f.member);
+    j["member_hex"] = f.member.empty() ? Json() : Json(hexBytes(f.member));
     j["parts"] = f.parts.empty() ? Json() : Json(f.parts);
     auto maybe = [](const auto& v) { return v ? Json(*v) : Json(); };
     j["offset"] = maybe(f.offset);

@@ -9,10 +9,10 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-
 #include "identify/archive.h"
 #include "identify/found.h"
+#include "sim/hostio.h"
+#include "sim/images.h"
 
 namespace app {
 
@@ -26,6 +26,9 @@ using identify::Json;
 using identify::jsonOf;
 using identify::textBlock;
 using identify::tooLarge;
+
+// A ZIP archive read from a pipe is held whole; up to this size.
+constexpr size_t kPipedArchiveMaxSize = 64u << 20;
 
 // Walks the names given, identifying what it finds, and keeps the counts
 // that the exit status comes from.
@@ -49,11 +52,12 @@ public:
             std::error_code ec;
             fs::path root = fs::canonical(arg, ec);
             folder(arg, ec ? fs::path(arg) : root);
-        } else if (S_ISREG(st.st_mode)) {
-            file(arg);
+        } else if (S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode)) {
+            // A pipe too, as the shell's <(unzip -p set.zip bios.bin) gives one.
+            file(arg, S_ISFIFO(st.st_mode));
         } else {
             Found f = named(arg);
-            fail(f, "not a regular file, a folder or a ZIP archive", true);
+            fail(f, "not a regular file, a pipe, a folder or a ZIP archive", true);
         }
     }
 
@@ -96,7 +100,7 @@ private:
     }
 
     void fail(Found& f, const std::string& reason, bool found) {
-        err_ << "hdcprobe: " << f.name << ": " << reason << "\n";
+        err_ << "hdcprobe: " << sim::shownName(f.name) << ": " << reason << "\n";
         f.error = reason;
         if (found) ++found_;
         ++unidentified_;
@@ -121,33 +125,24 @@ private:
         }
     }
 
-    // Up to limit bytes and one more, so that a larger file is told apart.
-    static bool readFile(const std::string& path, size_t limit, std::vector<uint8_t>& bytes, std::string& reason) {
-        errno = 0;
-        std::ifstream in(path, std::ios::binary);
-        if (!in) {
-            reason = std::string("cannot open: ") + (errno ? std::strerror(errno) : "unknown error");
-            return false;
-        }
-        bytes.clear();
-        char buf[65536];
-        while (bytes.size() <= limit && (in.read(buf, sizeof buf) || in.gcount() > 0))
-            bytes.insert(bytes.end(), buf, buf + in.gcount());
-        if (in.bad()) {
-            reason = std::string("cannot read: ") + (errno ? std::strerror(errno) : "unknown error");
-            return false;
-        }
-        return true;
-    }
-
-    void file(const std::string& path) {
+    void file(const std::string& path, bool pipe = false) {
         Found f = named(path);
-        std::vector<uint8_t> head;
-        std::string reason;
-        if (!readFile(path, 3, head, reason)) return fail(f, reason, true);
-        if (isZip(head)) return archive(path);
         std::vector<uint8_t> bytes;
-        if (!readFile(path, kIdentifyMaxSize, bytes, reason)) return fail(f, reason, true);
+        std::string reason;
+        // A pipe is read once: an archive on it is held whole.
+        if (!sim::readFileStart(path, pipe ? kPipedArchiveMaxSize : kIdentifyMaxSize, bytes, reason)) return fail(f, reason, true);
+        if (isZip(bytes)) {
+            if (!pipe) return archive(path);
+            if (bytes.size() > kPipedArchiveMaxSize)
+                return fail(f, "a ZIP archive of over " + std::to_string(kPipedArchiveMaxSize >> 20) +
+                                   " MB on a pipe: give it as a file", true);
+            return identify::readZip(
+                bytes, [&](const std::string& member, const std::vector<uint8_t>& b) { report(named(path, member), b); },
+                [&](const std::string& member, const std::string& why) {
+                    Found m = named(path, member);
+                    fail(m, why, true);
+                });
+        }
         if (bytes.empty()) return fail(f, "the file is empty", true);
         if (bytes.size() > kIdentifyMaxSize) return fail(f, tooLarge(), true);
         report(f, bytes);
@@ -175,7 +170,7 @@ private:
                     Found f = named(path);
                     fail(f, "a symbolic link to nothing", true);
                 } else if (rel.empty() || rel == ".." || rel.rfind("../", 0) == 0) {
-                    err_ << "hdcprobe: " << path << ": a symbolic link out of the folder, not followed\n";
+                    err_ << "hdcprobe: " << sim::shownName(path) << ": a symbolic link out of the folder, not followed\n";
                 } else if (fs::is_regular_file(target, e)) {
                     file(path);
                 }
@@ -187,7 +182,7 @@ private:
             else if (fs::is_regular_file(link))
                 file(path);
             else
-                err_ << "hdcprobe: " << path << ": not a regular file, skipped\n";
+                err_ << "hdcprobe: " << sim::shownName(path) << ": not a regular file, skipped\n";
         }
     }
 
@@ -209,10 +204,12 @@ private:
         for (int i = 0; i < 2; ++i) {
             std::string reason;
             if (names[i].empty()) return fail(f, "EVEN+ODD needs two file names", true);
-            if (!readFile(names[i], kIdentifyMaxSize / 2, halves[i], reason))
-                return fail(f, names[i] + ": " + reason, reason.rfind("cannot open", 0) != 0);
-            if (halves[i].empty()) return fail(f, names[i] + ": the file is empty", true);
-            if (halves[i].size() > kIdentifyMaxSize / 2) return fail(f, names[i] + ": too large for one of two chips: over 512 KB", true);
+            // Up to the limit and one more, so that a larger file is told apart.
+            if (!sim::readFileStart(names[i], kIdentifyMaxSize / 2, halves[i], reason))
+                return fail(f, sim::shownName(names[i]) + ": " + reason, reason.rfind("cannot open", 0) != 0);
+            if (halves[i].empty()) return fail(f, sim::shownName(names[i]) + ": the file is empty", true);
+            if (halves[i].size() > kIdentifyMaxSize / 2)
+                return fail(f, sim::shownName(names[i]) + ": too large for one of two chips: over 512 KB", true);
         }
         if (halves[0].size() != halves[1].size())
             return fail(f, "the two chips differ in size: " + std::to_string(halves[0].size()) + " and " +
@@ -222,7 +219,7 @@ private:
             bytes[2 * i] = halves[0][i];
             bytes[2 * i + 1] = halves[1][i];
         }
-        f.notes.push_back("even bytes from " + even + ", odd bytes from " + odd);
+        f.notes.push_back("even bytes from " + sim::shownName(even) + ", odd bytes from " + sim::shownName(odd));
         report(f, bytes);
     }
 

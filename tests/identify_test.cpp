@@ -147,6 +147,13 @@ size_t columns(const std::string& line) {
     return n;
 }
 
+std::vector<std::string> splitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
 void expectNarrow(const std::string& text, const std::string& what) {
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) EXPECT_LE(columns(line), 80u) << what << ": " << line;
@@ -693,12 +700,86 @@ TEST(Identify, NoLineOfIdentifyHelpOrMachineListIsWiderThan80Columns) {
     writeFile(deep + "/turbo.bin", repeat(bios(0x8AACA1E3), 8));
     auto id = runProgram({"--identify", dir});
     ASSERT_NE(id.out.find("  CRC32 indicates       = \"T U R B O - XT 1986\""), std::string::npos) << id.out;
-    expectNarrow(id.out, "--identify");
+    // But the headings: a path is never broken, so that it can be copied.
+    EXPECT_EQ(heads(id.out), (std::vector<std::string>{deep + "/big.bin", deep + "/turbo.bin"}));
+    std::string details;
+    for (const std::string& line : splitLines(id.out))
+        if (line.rfind(dir, 0) != 0) details += line + "\n";
+    expectNarrow(details, "--identify");
     for (const char* option : {"--help", "--list-machines"}) {
         auto r = runProgram({option});
         EXPECT_EQ(r.status, 0);
         expectNarrow(r.out, option);
     }
+}
+
+// A name's control characters are shown escaped, never sent to the
+// terminal; JSON gives the bytes of a name that is no UTF-8 in hex.
+TEST(Identify, NamesWithControlCharactersOrBytesThatAreNoUtf8) {
+    std::string dir = testing_support::makeTempDir();
+    ASSERT_EQ(mkdir((dir + "/a\tb\x1b[31m").c_str(), 0755), 0);
+    writeFile(dir + "/a\tb\x1b[31m/x.bin", optionRom(0x0B412C56));
+    writeFile(dir + "/caf\xe9.bin", optionRom(0x0B412C56));
+    writeZip(dir + "/set.zip", {{"r\x1b[2Jom.bin", optionRom(0x0B412C56)}});
+    auto r = runProgram({"--identify", dir, dir + "/gone\x07.bin"});
+    EXPECT_EQ(heads(r.out), (std::vector<std::string>{"\"" + dir + "/a\\tb\\033[31m/x.bin\"", "\"" + dir + "/caf\\351.bin\"",
+                                                       "\"" + dir + "/set.zip:r\\033[2Jom.bin\""}));
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+    EXPECT_EQ(r.err, "hdcprobe: \"" + dir + "/gone\\a.bin\": cannot open: No such file or directory\n");
+    auto json = runProgram({"--identify", "--format", "json", dir + "/caf\xe9.bin", dir + "/set.zip"});
+    auto doc = nlohmann::json::parse(json.out);
+    EXPECT_EQ(doc[0]["path"], dir + "/caf\xef\xbf\xbd.bin");  // displayable, U+FFFD for the bad byte
+    std::string hex;
+    for (char c : dir + "/caf\xe9.bin") {
+        char two[3];
+        std::snprintf(two, sizeof two, "%02X", static_cast<uint8_t>(c));
+        hex += two;
+    }
+    EXPECT_EQ(doc[0]["path_hex"], hex);
+    EXPECT_TRUE(doc[0]["member_hex"].is_null());
+    EXPECT_EQ(doc[1]["member"], "r\x1b[2Jom.bin");
+    EXPECT_EQ(doc[1]["member_hex"], "721B5B324A6F6D2E62696E");
+}
+
+// As bash's <(cat rom.bin) gives it: a pipe at /dev/fd/3 with a writer.
+void onAPipe(const std::vector<uint8_t>& bytes) {
+    int fds[2];
+    if (pipe(fds) != 0) _exit(126);
+    if (fork() == 0) {
+        close(fds[0]);
+        size_t done = 0;
+        while (done < bytes.size()) {
+            ssize_t n = write(fds[1], bytes.data() + done, bytes.size() - done);
+            if (n <= 0) _exit(1);
+            done += static_cast<size_t>(n);
+        }
+        _exit(0);
+    }
+    close(fds[1]);
+    dup2(fds[0], 3);
+    close(fds[0]);
+}
+
+TEST(Identify, PipesAreReadAndAFifoWithoutAWriterIsSaidNotWaitedOn) {
+    std::string dir = testing_support::makeTempDir();
+    const auto rom = optionRom(0x0B412C56);
+    auto piped = runProgram({"--identify", "/dev/fd/3"}, "", "", [&] { onAPipe(rom); });
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(heads(piped.out), std::vector<std::string>{"/dev/fd/3"});
+    EXPECT_NE(piped.out.find("  Kind                  = option ROM (55h AAh), 8192 bytes\n"), std::string::npos)
+        << piped.out;
+    // An archive on a pipe, read once and held.
+    writeZip(dir + "/set.zip", {{"a.bin", rom}, {"b.bin", rom}});
+    const std::string zip = testing_support::readFile(dir + "/set.zip");
+    auto archive = runProgram({"--identify", "/dev/fd/3"}, "", "",
+                              [&] { onAPipe(std::vector<uint8_t>(zip.begin(), zip.end())); });
+    EXPECT_EQ(archive.status, 0) << archive.err;
+    EXPECT_EQ(heads(archive.out), (std::vector<std::string>{"/dev/fd/3:a.bin", "/dev/fd/3:b.bin"}));
+
+    ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0644), 0);
+    auto fifo = runProgram({"--identify", dir + "/fifo"});
+    EXPECT_EQ(fifo.status, 9);
+    EXPECT_EQ(fifo.err, "hdcprobe: " + dir + "/fifo: a FIFO that nothing is writing to\n");
 }
 
 }  // namespace
