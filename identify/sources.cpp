@@ -130,18 +130,14 @@ private:
         std::vector<uint8_t> bytes;
         std::string reason;
         // A pipe is read once: an archive on it is held whole.
-        if (!sim::readFileStart(path, pipe ? kPipedArchiveMaxSize : kIdentifyMaxSize, bytes, reason)) return fail(f, reason, true);
+        if (!sim::readFileStart(path, pipe ? kPipedArchiveMaxSize : kIdentifyMaxSize, bytes, reason))
+            return fail(f, reason, true);
         if (isZip(bytes)) {
             if (!pipe) return archive(path);
             if (bytes.size() > kPipedArchiveMaxSize)
                 return fail(f, "a ZIP archive of over " + std::to_string(kPipedArchiveMaxSize >> 20) +
                                    " MB on a pipe: give it as a file", true);
-            return identify::readZip(
-                bytes, [&](const std::string& member, const std::vector<uint8_t>& b) { report(named(path, member), b); },
-                [&](const std::string& member, const std::string& why) {
-                    Found m = named(path, member);
-                    fail(m, why, true);
-                });
+            return archive(path, &bytes);
         }
         if (bytes.empty()) return fail(f, "the file is empty", true);
         if (bytes.size() > kIdentifyMaxSize) return fail(f, tooLarge(), true);
