@@ -36,6 +36,7 @@ struct Found {
     std::string identifiedBy;            // "catalogue", "XTIDE title", "banner signature"
     std::optional<bool> scansExpansionRoms;
     std::vector<std::string> identity;  // UTF-8
+    std::string romText;                // a banner or version whole, where the report's rule cuts it
     std::string classText;
     std::vector<std::string> notes;
     std::string error;

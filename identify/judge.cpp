@@ -60,6 +60,55 @@ void onMachine(bool optionRom, const uint8_t* bytes, size_t n, Fill fill) {
     sim::install(nullptr);
 }
 
+bool printable(uint8_t b) { return (b >= 0x20 && b < 0x7F) || (b >= 0x80 && b < 0xFF); }
+
+// The text that holds the count bytes at offset, as the ROM carries it:
+// widened to the printable bytes after them within the segment's first
+// limit bytes (and, when asked, before them), its blanks at the end dropped.
+std::string romText(uint16_t segment, uint16_t offset, uint16_t count, uint32_t limit, bool back = true) {
+    uint32_t begin = offset, end = static_cast<uint32_t>(offset) + count;
+    // Backwards over letters, digits and signs only: code often holds bytes
+    // of the upper half in front of a text.
+    while (back && begin > 0 && offset - begin < 16) {
+        const uint8_t b = readMemByte(segment, static_cast<uint16_t>(begin - 1));
+        if (b < 0x20 || b >= 0x7F) break;
+        --begin;
+    }
+    while (end < limit && end - begin < 160 && printable(readMemByte(segment, static_cast<uint16_t>(end)))) ++end;
+    std::string text;
+    for (uint32_t i = begin; i < end; ++i) text += static_cast<char>(readMemByte(segment, static_cast<uint16_t>(i)));
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}
+
+std::string trimmed(std::string s) {
+    s.erase(s.find_last_not_of(std::string(" \0", 2)) + 1);
+    return s;
+}
+
+// The report's rules for banners and versions read a fixed number of bytes
+// at a fixed place; where the ROM's own text reaches further (or begins
+// earlier), --identify shows it whole beside them.
+void romsOwnText(Found& f, const std::string& reportText, const std::string& romsText) {
+    if (romsText.empty() || romsText == trimmed(reportText)) return;
+    f.romText = cp437(romsText);
+    add(f, "As the ROM has it", f.romText);
+}
+
+// The XTIDE Universal BIOS version as the ROM carries it: behind the
+// title where the report looks, or else the first text after the title.
+std::string xtideVersion(uint16_t title) {
+    if (readMemByte(0xC800, static_cast<uint16_t>(title + 29)) == 'v')
+        return romText(0xC800, static_cast<uint16_t>(title + 29), 1, 0x200, false);
+    uint16_t at = title;
+    while (at < 0x200 && printable(readMemByte(0xC800, at))) ++at;
+    const uint16_t gap = at;
+    while (at < 0x200 && at - gap < 8 && !printable(readMemByte(0xC800, at))) ++at;
+    if (at - gap >= 8 || at >= 0x200) return "";
+    std::string version = romText(0xC800, at, 1, 0x200, false);
+    return version.size() >= 2 ? version : "";
+}
+
 // The sum of count bytes from C8000h. The probe's routine keeps to one
 // segment, as a PC's offset wraps at 64 KB: a ROM that declares more is
 // summed a segment at a time.
@@ -122,9 +171,11 @@ void optionRom(Found& f, const uint8_t* bytes, size_t n) {
         }
         Text title = getXtideTitle(0xC800);
         if (title.length != 0) {
-            f.identity = {cp437(str(title)), cp437(str(getXtideVersion(0xC800)))};
+            const std::string version = str(getXtideVersion(0xC800));
+            f.identity = {cp437(str(title)), cp437(version)};
             add(f, "Identified as", f.identity[0]);
             more(f, f.identity[1]);
+            romsOwnText(f, version == "???" ? "" : version, xtideVersion(findXtideTitle(0xC800)));
             f.identifiedBy = "XTIDE title";
             f.classText = "IDE";
             f.identified = true;
@@ -170,6 +221,15 @@ void bios(Found& f, const uint8_t* bytes, size_t n) {
         f.identified = true;
         f.identifiedBy = by;
         identityLines(f, how, id);
+        // The signatures that read a text of fixed length: GLaBIOS's
+        // version at FFFE1h, a family banner at FE000h.
+        const std::string first = str(id.line1);
+        if (!id.found || std::string(by) != "banner signature") {
+        } else if (first == "GLaBIOS") {
+            romsOwnText(f, str(id.line2), romText(0xFE00, 0x1FE1, 13, 0x2000));
+        } else if (first.size() == 15 && first.back() == 'v') {
+            romsOwnText(f, first, romText(0xFE00, 0, 15, 0x2000));
+        }
         f.classText = str(id.classText);
         f.scansExpansionRoms = id.supportsExpansionRoms;
         add(f, "Class", f.classText + (id.supportsExpansionRoms ? "" : ", does not scan for expansion ROMs"));

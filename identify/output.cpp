@@ -154,6 +154,7 @@ Json jsonOf(const Found& f) {
     j["sha1"] = f.offset ? Json() : orNull(f.sha1);
     j["identified_by"] = orNull(f.identifiedBy);
     j["identity"] = f.identity;
+    j["rom_text"] = orNull(f.romText);
     j["class"] = orNull(f.classText);
     j["scans_expansion_roms"] = maybe(f.scansExpansionRoms);
     j["identified"] = f.identified;

@@ -259,7 +259,9 @@ TEST(Identify, JudgementsSignaturesAndXtide) {
              "                          large for an XT-class hard disk controller\n"
              "  Checksum (8-bit)      = ",
              "(should be 00)\n  CRC32 of first 8 KB   = ",
+             // The report's rule cuts a version 1 at 17 characters; the ROM's text follows.
              "  Identified as         = XTIDE Universal BIOS (XT)\n                          v1.1.5 (2011-05-0\n"
+             "  As the ROM has it     = v1.1.5 (2011-05-01)\n"
              "  Class                 = IDE\n",
              // Size byte 00h: the CRC-32 is over what the file holds, and says so.
              "  Declared size         = 0 KB (third byte is 00)\n"
@@ -268,6 +270,7 @@ TEST(Identify, JudgementsSignaturesAndXtide) {
              "  Note                  = under 8 KB: the rest of FE000h-FFFFFh reads FFh\n",
              "  BIOS identified as    = [UNABLE TO IDENTIFY]\n",
              "  Identified as         = Super PC BIOS v\n                          ........\n"
+             "  As the ROM has it     = Super PC BIOS v1.0\n"
              "  Class                 = PC\n",
          })
         EXPECT_NE(r.out.find(expected), std::string::npos) << expected << "\nin:\n" << r.out;
@@ -780,6 +783,37 @@ TEST(Identify, PipesAreReadAndAFifoWithoutAWriterIsSaidNotWaitedOn) {
     auto fifo = runProgram({"--identify", dir + "/fifo"});
     EXPECT_EQ(fifo.status, 9);
     EXPECT_EQ(fifo.err, "hdcprobe: " + dir + "/fifo: a FIFO that nothing is writing to\n");
+}
+
+// Where the report's rules for banners and versions cut the text, the
+// ROM's own follows on a line of its own; where they do not, nothing.
+TEST(Identify, TheRomsOwnTextBesideTheReportsRule) {
+    const std::string roms = std::string(HDCPROBE_SOURCE_DIR) + "/xt/roms/";
+    std::string dir = testing_support::makeTempDir();
+    sim::OptionRomStandIn current;  // a build whose version is no "v" 29 bytes behind its title
+    current.text = std::string("-=XTIDE Universal BIOS (XT)=-\0r631 (2025-02-01)\0", 48);
+    current.textOffset = 8;
+    writeFile(dir + "/xub-r631.bin", sim::makeOptionRomStandIn(current));
+    auto r = runProgram({"--identify", roms + "GLABIOS_0.2.6_8X.ROM", roms + "pcxtbios-3.1.bin", dir + "/xub-r631.bin",
+                         roms + "ide_xt-v2.0.0b3.bin"});
+    for (const char* expected : {
+             "  Identified as         = GLaBIOS\n                          er: 0.2.6-8X \n"
+             "                          06/16/24\n"
+             "  As the ROM has it     = Ver: 0.2.6-8X\n",
+             "  Identified as         = Turbo XT BIOS v\n                          10/28/17\n"
+             "  As the ROM has it     = Turbo XT BIOS v3.1 - 10/28/2017\n",
+             "  Identified as         = XTIDE Universal BIOS (XT)\n                          ???\n"
+             "  As the ROM has it     = r631 (2025-02-01)\n",
+         })
+        EXPECT_NE(r.out.find(expected), std::string::npos) << expected << "\nin:\n" << r.out;
+    // The report's rule takes this build's version whole.
+    const std::string whole = r.out.substr(r.out.find("ide_xt-v2.0.0b3.bin\n"));
+    EXPECT_EQ(whole.find("As the ROM has it"), std::string::npos) << whole;
+    auto json = runProgram({"--identify", "--format", "json", roms + "pcxtbios-3.1.bin", roms + "ide_xt-v2.0.0b3.bin"});
+    auto doc = nlohmann::json::parse(json.out);
+    EXPECT_EQ(doc[0]["rom_text"], "Turbo XT BIOS v3.1 - 10/28/2017");
+    EXPECT_EQ(doc[0]["identity"][0], "Turbo XT BIOS v");
+    EXPECT_TRUE(doc[1]["rom_text"].is_null());
 }
 
 }  // namespace
