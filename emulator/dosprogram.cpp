@@ -101,9 +101,10 @@ std::optional<DosProgram> parseDosProgram(const std::vector<uint8_t>& file, cons
 
 std::optional<DosProgram> loadDosProgram(const std::string& path, std::string& error) {
     // Anything larger than the whole of conventional memory cannot fit.
+    const size_t limit = 0xA0000 + 0x10000;
     std::vector<uint8_t> bytes;
     std::string why;
-    if (!readFileStart(path, 0xA0000 + 0x10000, bytes, why)) {
+    if (!readFileStart(path, limit, bytes, why)) {
         error = "--dos-program " + quotedName(path) + ": cannot be read" +
                 (why.find("FIFO") != std::string::npos ? ": " + why : "");
         return std::nullopt;
@@ -112,6 +113,12 @@ std::optional<DosProgram> loadDosProgram(const std::string& path, std::string& e
     struct stat st {};
     std::optional<uint64_t> size;
     if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) size = static_cast<uint64_t>(st.st_size);
+    if (!size && bytes.size() > limit) {
+        // A pipe, read only as far as a program could reach.
+        error = "--dos-program " + quotedName(path) + ": too large: over " + std::to_string(limit) +
+                " bytes, more than fits below A0000h";
+        return std::nullopt;
+    }
     std::string reason;
     auto program = parseDosProgram(bytes, path, reason, size);
     if (!program) error = "--dos-program " + quotedName(path) + ": " + reason;

@@ -291,6 +291,9 @@ TEST(DosProgram, ALargeFileIsToldByItsRealSize) {
         EXPECT_EQ(r.err, "hdcprobe: --dos-program '" + path + "': too large for a .COM program (" +
                              std::to_string(size) + " bytes, at most 65278)\n");
     }
+    // On a pipe the size is not known: only that it is too much.
+    auto piped = testing_support::runProgram({"--dos-program", "/dev/zero"});
+    EXPECT_EQ(piped.err, "hdcprobe: --dos-program '/dev/zero': too large: over 720896 bytes, more than fits below A0000h\n");
     // An EXE whose header rightly claims 1,024,000 bytes: 2000 pages.
     Bytes exe(1024000, 0);
     exe[0] = 'M';
