@@ -270,7 +270,15 @@ printf 'x' > "$work/KEYS.TXT"
 # The program's exit code shows in the end marker.
 printf '@ECHO OFF\r\nECHO XTH-BEGIN\r\nHDCPROBE %s < KEYS.TXT\r\nIF ERRORLEVEL 1 GOTO FAILED\r\n%b' "$switches" \
   'ECHO XTH-END\r\nGOTO DONE\r\n:FAILED\r\nECHO XTH-END ERRORLEVEL 1\r\n:DONE\r\n' > "$work/AUTOEXEC.BAT"
-mcopy -o -i "$work/floppy.img" "$work/KEYS.TXT" "$work/AUTOEXEC.BAT" ::
+# DOS gives a new file the lowest free clusters. KEYS.TXT takes the first,
+# as a key file made on the floppy would; a 15 KB file holds the next ones
+# while AUTOEXEC.BAT is replaced, so that HDCPROBE.TXT lands just past
+# KEYS.TXT, as it would on the floppy as it was.
+head -c 15360 /dev/zero > "$work/HOLE"
+mcopy -o -i "$work/floppy.img" "$work/KEYS.TXT" ::
+mcopy -i "$work/floppy.img" "$work/HOLE" ::
+mcopy -o -i "$work/floppy.img" "$work/AUTOEXEC.BAT" ::
+mdel -i "$work/floppy.img" ::HOLE
 
 limit=${XT_SECONDS:-300} wall=${XT_WALL:-600}
 started=$(date +%s.%N)
