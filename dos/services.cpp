@@ -364,9 +364,18 @@ void failReport(const char* verb, const Text& reason) {
     exit(1);
 }
 
+// GLaBIOS once switched the drive's motor off in the middle of a long
+// write (its count at 0040:0040h ran out), which then timed out and was
+// retried: the count is set high before each file call that may reach the
+// disk. The BIOS sets its own count after every call.
+void keepMotorOn() {
+    *static_cast<uint8_t __far*>(MK_FP(0x0040, 0x0040)) = 0xFF;
+}
+
+// Writes COUNT bytes at the file pointer; 0 bytes ends the file there.
 void writeReportBytes(const char* bytes, uint16_t count) {
-    if (!reportOpen || count == 0) return;
     criticalError = 0;
+    keepMotorOn();
     union REGPACK r;
     clearRegisters(r);
     r.h.ah = dosWriteFile;
@@ -378,26 +387,79 @@ void writeReportBytes(const char* bytes, uint16_t count) {
     if (r.w.ax < count) failReport("write", "disk full");
 }
 
+void seekReport(uint32_t offset) {
+    criticalError = 0;
+    union REGPACK r;
+    clearRegisters(r);
+    r.w.ax = dosMoveFilePointer << 8;
+    r.w.bx = reportHandle;
+    r.w.cx = static_cast<uint16_t>(offset >> 16);
+    r.w.dx = static_cast<uint16_t>(offset);
+    dosCall(r);
+    if (r.w.flags & INTR_CF) failReport("write", dosErrorReason(r.w.ax));
+}
+
+// The report goes to DOS in whole sectors, from the start of the sector
+// where it ends: DOS then writes them without first reading a sector to
+// change part of it. The held bytes begin at reportBase, a sector's
+// start: the part of the last sector already on the disk, then what is
+// new. A write that must put the end on the disk pads the last sector with
+// 1Ah (DOS's end of text); the next one writes over the padding, and the
+// close cuts what is left of it away.
+enum { sectorSize = reportSectorSize };
+const char endOfText = 0x1A;
 char reportHeld[reportBufferSize];
 uint16_t reportHeldLength;
+uint8_t reportHeldNew;  // bytes held that are not on the disk yet
+uint32_t reportBase;
+uint32_t reportFileSize;  // the file's length, padding included
 
-void flushReport() {
-    uint16_t count = reportHeldLength;
-    reportHeldLength = 0;
+void writeHeld(uint16_t count) {
+    seekReport(reportBase);
     writeReportBytes(reportHeld, count);
+    if (reportBase + count > reportFileSize) reportFileSize = reportBase + count;
+}
+
+// The held bytes up to the end of the held part of the last sector move
+// to the front: the sectors before are on the disk.
+void keepLastSector(uint16_t written) {
+    uint16_t whole = static_cast<uint16_t>(reportHeldLength & ~(sectorSize - 1));
+    if (whole > written) whole = written;
+    for (uint16_t i = whole; i < reportHeldLength; ++i) reportHeld[i - whole] = reportHeld[i];
+    reportHeldLength = static_cast<uint16_t>(reportHeldLength - whole);
+    reportBase += whole;
+}
+
+// Everything held onto the disk, the last sector padded.
+void writeReportPadded() {
+    if (!reportOpen || !reportHeldNew) return;
+    uint16_t padded = static_cast<uint16_t>((reportHeldLength + sectorSize - 1) & ~(sectorSize - 1));
+    for (uint16_t i = reportHeldLength; i < padded; ++i) reportHeld[i] = endOfText;
+    writeHeld(padded);
+    keepLastSector(padded);
+    reportHeldNew = 0;
 }
 
 void reportWrite(const char* bytes, uint16_t count) {
     if (!reportOpen) return;
-    if (reportHeldLength + count > reportBufferSize) flushReport();
+    if (reportHeldLength + count > reportBufferSize) {
+        // The whole sectors held; the rest waits for more.
+        uint16_t whole = static_cast<uint16_t>(reportHeldLength & ~(sectorSize - 1));
+        if (whole != 0) {
+            writeHeld(whole);
+            keepLastSector(whole);
+        }
+    }
     char* to = reportHeld + reportHeldLength;
     reportHeldLength = static_cast<uint16_t>(reportHeldLength + count);
+    reportHeldNew = 1;
     while (count-- != 0) *to++ = *bytes++;
 }
 
 // One handle call on the report file: AH=45h (BX the handle), 3Eh, 68h.
 uint16_t reportHandleCall(uint8_t function, uint16_t handle) {
     criticalError = 0;
+    keepMotorOn();
     union REGPACK r;
     clearRegisters(r);
     r.h.ah = function;
@@ -510,7 +572,7 @@ bool keyWaiting() {
     placeCursor();
     // A run may end at a key wait (Ctrl-C): DOS then closes the file, and
     // the lines shown so far should be in it.
-    if (reportHeldLength != 0) flushReport();
+    writeReportPadded();
     if (inputEnded) return true;
     union REGPACK r;
     clearRegisters(r);
@@ -619,6 +681,7 @@ Text argumentText(int16_t index) {
 void reportFileCreate() {
     installCriticalHandler();
     criticalError = 0;
+    keepMotorOn();
     union REGPACK r;
     clearRegisters(r);
     r.h.ah = dosCreateFile;
@@ -642,7 +705,7 @@ void reportFileWriteLn(const Text& text) {
 // before 3.3 a duplicate of the handle is closed instead.
 void reportFileCommit() {
     if (!reportOpen) return;
-    flushReport();
+    writeReportPadded();
     if (_osmajor > 3 || (_osmajor == 3 && _osminor >= 30)) {
         reportHandleCall(dosCommitFile, reportHandle);
         return;
@@ -653,7 +716,12 @@ void reportFileCommit() {
 
 void reportFileClose() {
     if (!reportOpen) return;
-    flushReport();
+    writeReportPadded();
+    uint32_t end = reportBase + reportHeldLength;
+    if (reportFileSize > end) {
+        seekReport(end);
+        writeReportBytes(reportHeld, 0);
+    }
     reportOpen = 0;
     reportHandleCall(dosCloseFile, reportHandle);
 }

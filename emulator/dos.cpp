@@ -87,7 +87,11 @@ void Emulation::dosWrite() {
         }
     } else if (handle == kReportHandle && reportOpen_) {
         reportFailed_ = false;
-        pc_.report.write(bytes.data(), bytes.size());
+        // No bytes: the file ends at its pointer.
+        if (count == 0)
+            pc_.report.truncate();
+        else
+            pc_.report.write(bytes.data(), bytes.size());
         if (reportFailed_) {
             reportOpen_ = false;
             // DOS tells a full disk by fewer bytes written than asked.
@@ -210,6 +214,28 @@ void Emulation::dos() {
         case dosWriteFile:
             dosWrite();
             return;
+        case dosMoveFilePointer: {
+            if (!((x.R_BX == kReportHandle && reportOpen_) || (x.R_BX == kDuplicateHandle && duplicateOpen_))) {
+                dosError(6);
+                return;
+            }
+            if (x.R_AL > 2) {
+                dosError(1);  // no such method
+                return;
+            }
+            int64_t from = x.R_AL == 0 ? 0 : x.R_AL == 1 ? static_cast<int64_t>(pc_.report.position())
+                                                          : static_cast<int64_t>(pc_.report.size());
+            int64_t to = from + static_cast<int32_t>((static_cast<uint32_t>(x.R_CX) << 16) | x.R_DX);
+            if (to < 0) {
+                dosError(0x19);  // seek error
+                return;
+            }
+            pc_.report.seek(static_cast<size_t>(to));
+            x.R_DX = static_cast<uint16_t>(static_cast<uint64_t>(to) >> 16);
+            x.R_AX = static_cast<uint16_t>(to);
+            setCarry(false);
+            return;
+        }
         case dosIoctl:
             if (x.R_AL == 0x00) {
                 // Handles 0 to 4 are the console devices, the report a file.

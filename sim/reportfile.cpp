@@ -12,15 +12,24 @@
 
 namespace sim {
 
+namespace {
+
+constexpr size_t kSector = reportSectorSize;
+
+}  // namespace
+
 ReportFile::~ReportFile() { abandon(); }
 
 void ReportFile::abandon() {
     if (fd_ < 0) return;
     // A run that never closed the file: what it wrote still goes in, as DOS
     // closes a program's files when it ends.
-    std::string reason;
-    writeAll(fd_, held_.data(), held_.size(), reason);
+    if (heldNew_ && ::lseek(fd_, static_cast<off_t>(base_), SEEK_SET) >= 0) {
+        std::string reason;
+        writeAll(fd_, held_.data(), held_.size(), reason);
+    }
     held_.clear();
+    heldNew_ = false;
     ::close(fd_);
     fd_ = -1;
 }
@@ -39,7 +48,8 @@ void ReportFile::fail(const std::string& verb, const std::string& reason) {
 void ReportFile::create() {
     created_ = true;
     held_.clear();
-    length_ = 0;
+    heldNew_ = false;
+    base_ = position_ = size_ = 0;
     commits_.clear();
     if (inMemory_) {
         memory_.clear();
@@ -50,50 +60,103 @@ void ReportFile::create() {
     if (fd_ < 0) fail("create", std::strerror(errno));
 }
 
+bool ReportFile::writeAt(size_t offset, const char* bytes, size_t n) {
+    if (inMemory_) {
+        if (memory_.size() < offset + n) memory_.resize(offset + n, '\0');
+        memory_.replace(offset, n, bytes, n);
+    } else {
+        std::string reason;
+        bool written = ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) >= 0 || (reason = std::strerror(errno), false);
+        if (written) written = writeAll(fd_, bytes, n, reason);
+        if (!written) {
+            fail("write", reason);
+            return false;
+        }
+    }
+    if (offset + n > size_) size_ = offset + n;
+    return true;
+}
+
+bool ReportFile::resize(size_t length) {
+    if (inMemory_) {
+        memory_.resize(length, '\0');
+    } else if (::ftruncate(fd_, static_cast<off_t>(length)) != 0) {
+        fail("write", std::strerror(errno));
+        return false;
+    }
+    size_ = length;
+    return true;
+}
+
+// The whole sectors held; the part of the last one stays for more.
+bool ReportFile::writeWholeSectors() {
+    size_t whole = held_.size() / kSector * kSector;
+    if (whole == 0) return true;
+    if (!writeAt(base_, held_.data(), whole)) return false;
+    held_.erase(0, whole);
+    base_ += whole;
+    return true;
+}
+
+// Everything held, the last sector padded; its part stays held, to be
+// written again with what follows it.
+bool ReportFile::writePadded() {
+    if (!heldNew_) return true;
+    std::string sectors = held_;
+    sectors.resize((held_.size() + kSector - 1) / kSector * kSector, kPadding);
+    if (!writeAt(base_, sectors.data(), sectors.size())) return false;
+    size_t whole = held_.size() / kSector * kSector;
+    held_.erase(0, whole);
+    base_ += whole;
+    heldNew_ = false;
+    return true;
+}
+
 void ReportFile::write(const char* bytes, size_t n) {
     if (!isOpen()) return;
-    length_ += n;
-    if (inMemory_) {
-        memory_.append(bytes, n);
+    if (!hold_) {
+        if (writeAt(position_, bytes, n)) position_ += n;
         return;
     }
-    if (held_.size() + n > reportBufferSize && !writeHeld()) return;
+    if (held_.size() + n > reportBufferSize && !writeWholeSectors()) return;
     held_.append(bytes, n);
-    if (!hold_) writeHeld();
+    heldNew_ = true;
+}
+
+void ReportFile::truncate() {
+    if (isOpen()) resize(position_);
 }
 
 void ReportFile::flush() {
-    if (fd_ >= 0) writeHeld();
-}
-
-bool ReportFile::writeHeld() {
-    if (held_.empty()) return true;
-    std::string reason;
-    bool written = writeAll(fd_, held_.data(), held_.size(), reason);
-    held_.clear();
-    if (!written) fail("write", reason);
-    return written;
+    if (isOpen() && hold_) writePadded();
 }
 
 void ReportFile::commit() {
     if (!isOpen()) return;
-    if (!inMemory_ && !writeHeld()) return;
-    commits_.push_back(length_);
+    if (hold_ && !writePadded()) return;
+    commits_.push_back(size_);
 }
 
 void ReportFile::close() {
+    if (!isOpen()) return;
+    if (hold_) {
+        if (!writePadded()) return;
+        size_t end = base_ + held_.size();
+        if (size_ > end && !resize(end)) return;
+        held_.clear();
+    }
     if (inMemory_) {
         open_ = false;
         return;
     }
-    if (fd_ < 0 || !writeHeld()) return;
     int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) fail("close", std::strerror(errno));
 }
 
 std::string ReportFile::contents() const {
-    if (inMemory_) return memory_;
+    // Held or not, everything written, as the close leaves it.
+    if (inMemory_) return open_ && hold_ ? memory_.substr(0, base_) + held_ : memory_;
     std::ifstream in(path(), std::ios::binary);
     std::ostringstream s;
     s << in.rdbuf();

@@ -1,9 +1,12 @@
 // The report file HDCPROBE.TXT, in the current directory or in memory.
 // Writes are held as the DOS program holds them (up to reportBufferSize
-// bytes) and go to the system at each commit and at the close, so that a
-// failure shows at the same line in both runs, and before every key wait
-// and delay, where Ctrl-C may end the run; what was written before a
-// failure is in the file.
+// bytes) and go to the system as it hands them to DOS: whole sectors from
+// the start of the sector where the file ends, and at each commit and at
+// the close everything, the last sector padded with 1Ah, which the close
+// cuts away. So a failure shows at the same line in both runs, and the
+// file holds the same bytes at each commit. What is held also goes out
+// before every key wait and delay, where Ctrl-C may end the run; what was
+// written before a failure is in the file.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +19,7 @@ namespace sim {
 class ReportFile {
 public:
     static constexpr const char* kName = "HDCPROBE.TXT";
+    static constexpr char kPadding = 0x1A;
 
     ~ReportFile();
 
@@ -29,14 +33,20 @@ public:
 
     void create();
     void write(const char* bytes, size_t n);
-    // What is held goes to the system now: before a key wait or a delay, so
-    // that a run ended there (Ctrl-C) keeps every line it showed.
+    // What is held goes to the system now, padded: before a key wait or a
+    // delay, so that a run ended there (Ctrl-C) keeps every line it showed.
     void flush();
     // Everything written so far goes to the system.
     void commit();
-    // Writes go straight to the system, not held (an emulated DOS program
-    // holds them itself, and DOS takes each write at once).
+    // Writes go straight to the system at the file pointer, not held (an
+    // emulated DOS program holds them itself, and DOS takes each write at
+    // once); the program moves the pointer (seek) and ends the file there
+    // (truncate) itself.
     void holdWrites(bool hold) { hold_ = hold; }
+    void seek(size_t offset) { position_ = offset; }
+    size_t position() const { return position_; }
+    size_t size() const { return size_; }
+    void truncate();
     // The run ends without a close: what is held is written if it can be.
     void abandon();
     void close();
@@ -46,12 +56,15 @@ public:
     // What the run wrote (in memory, or read back from the file).
     std::string contents() const;
     std::string path() const;
-    // The file's length at each commit, in order.
+    // The file's length at each commit, its padding included, in order.
     const std::vector<size_t>& commits() const { return commits_; }
 
 private:
     void fail(const std::string& verb, const std::string& reason);
-    bool writeHeld();
+    bool writeAt(size_t offset, const char* bytes, size_t n);
+    bool resize(size_t length);
+    bool writeWholeSectors();
+    bool writePadded();
 
     bool inMemory_ = false;
     bool open_ = false;
@@ -59,9 +72,14 @@ private:
     int fd_ = -1;
     std::string directory_;
     std::string memory_;
+    // Held: the bytes from base_ (a sector's start) on, the part of the
+    // last sector already written and what is new.
     std::string held_;
+    size_t base_ = 0;
+    bool heldNew_ = false;
     bool hold_ = true;
-    size_t length_ = 0;
+    size_t position_ = 0;
+    size_t size_ = 0;
     std::vector<size_t> commits_;
     std::function<void(const std::string&)> onFailure_;
 };

@@ -304,7 +304,8 @@ TEST_F(DosBuild, The8088LoopsGiveThePortableLoopsCrcAndSum) {
 // The report so far is on the disk, committed with function 68h from DOS
 // 3.3 on, by closing a duplicate of its handle before: before section 5's
 // first call (after its heading), before each of steps 5 to 10 (after the
-// step before), and at every pause; never before sections 1 to 4.
+// step before), and at every pause; never before sections 1 to 4. The file
+// then ends in 1Ah padding to the end of its last sector.
 TEST_F(DosBuild, TheReportIsCommittedBeforeEachDiskStepThatMayHangOnEveryDosVersion) {
     auto config = sim::builtinMachine("ibm5160");
     ASSERT_TRUE(config);
@@ -319,14 +320,14 @@ TEST_F(DosBuild, TheReportIsCommittedBeforeEachDiskStepThatMayHangOnEveryDosVers
         const std::string& r = dos.report;
         size_t heading = r.find("| Part 5 of 5");
         ASSERT_NE(heading, std::string::npos);
-        std::vector<size_t> expected = {r.find("\r\n", r.find("+-", heading)) + 2};
+        auto sectors = [](size_t length) { return (length + 511) / 512 * 512; };
+        std::vector<size_t> expected = {sectors(r.find("\r\n", r.find("+-", heading)) + 2)};
         for (const char* label : {" - Reporting as", " - Recalibrate", " - Seek to cylinder 5", " - Read first sector on cyl 5",
                                   " - Seek to cylinder 0", " - Read first sector on cyl 0"})
-            expected.push_back(r.rfind("\r\n", r.find(label)) + 2);
+            expected.push_back(sectors(r.rfind("\r\n", r.find(label)) + 2));
         EXPECT_EQ(dos.commits, expected);
     }
-    // With pauses, one more at each (sections 2 and 3 end in one), the
-    // lines before it whole.
+    // With pauses, one more at each (sections 2 and 3 end in one).
     Case paused;
     paused.name = "pauses";
     paused.switches = {"/FILE"};
@@ -334,10 +335,7 @@ TEST_F(DosBuild, TheReportIsCommittedBeforeEachDiskStepThatMayHangOnEveryDosVers
     expectSame(paused, [](const Outcome& o) {
         ASSERT_EQ(o.commits.size(), 9u);
         size_t heading = o.report.find("| Part 5 of 5");
-        for (int i = 0; i < 2; ++i) {
-            EXPECT_LT(o.commits[i], heading);
-            EXPECT_EQ(o.report.substr(o.commits[i] - 4, 4), "\r\n\r\n") << i;
-        }
+        for (int i = 0; i < 2; ++i) EXPECT_LT(o.commits[i], heading);
     });
 }
 

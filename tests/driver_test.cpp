@@ -226,8 +226,8 @@ TEST(Driver, ScreenShowsExactlyTheReportAfterEveryOverwrite) {
 }  // namespace
 
 // A person at a pause may end the run (Ctrl-C) or switch off: once the
-// prompt shows, the file on the disk ends with the last line shown, and is
-// committed.
+// prompt shows, the file on the disk is committed and ends with the last
+// line shown, then at most 1Ah padding to the end of its sector.
 TEST(Driver, AtEveryPauseTheFileOnDiskEndsWithTheLastLineShown) {
     std::string dir = testing_support::makeTempDir();
     sim::Pc pc(testing_support::defaultMachine());
@@ -241,12 +241,15 @@ TEST(Driver, AtEveryPauseTheFileOnDiskEndsWithTheLastLineShown) {
     std::vector<std::pair<std::string, std::string>> pauses;  // the file's last line, the screen's
     pc.keyboard.setWaitHandlers(
         [&] {
-            auto file = crlfLines(readFile(dir + "/HDCPROBE.TXT"));
+            std::string bytes = readFile(dir + "/HDCPROBE.TXT");
+            size_t end = bytes.find_last_not_of('\x1A') + 1;
+            EXPECT_EQ(bytes.size(), (end + 511) / 512 * 512);
+            auto file = crlfLines(bytes.substr(0, end));
             auto screen = pc.console.screen().transcript();
             if (pc.report.created()) {
                 pauses.push_back({file.empty() ? "(empty)" : file.back(), screen[screen.size() - 2]});
                 const auto& commits = pc.report.commits();
-                EXPECT_EQ(commits.empty() ? 0 : commits.back(), readFile(dir + "/HDCPROBE.TXT").size());
+                EXPECT_EQ(commits.empty() ? 0 : commits.back(), bytes.size());
             }
             ASSERT_EQ(write(keys[1], "x", 1), 1);
         },

@@ -3,6 +3,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <random>
 
 #include "machine/interrupts.h"
@@ -10,6 +11,7 @@
 #include "profiles/machines.h"
 #include "sim/cpu.h"
 #include "sim/pc.h"
+#include "sim/reportfile.h"
 #include "sim/standin.h"
 #include "tests/support.h"
 
@@ -311,6 +313,68 @@ TEST(Clock, FastDelaysAdvanceTheFixedClock) {
         EXPECT_FALSE(sim::parseDateTime(bad)) << bad;
     for (const char* good : {"2024-02-29 12:00:00", "1980-01-01 00:00:00", "2099-12-31 23:59:59"})
         EXPECT_TRUE(sim::parseDateTime(good)) << good;
+}
+
+// A delay counted from an earlier moment waits only what is left of it.
+TEST(Clock, ADelayFromEarlierCountsTheTimeGoneSince) {
+    sim::Clock clock;
+    auto start = std::chrono::steady_clock::now();
+    clock.delayMsFrom(start - std::chrono::milliseconds(1000), 300);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
+    clock.delayMsFrom(std::chrono::steady_clock::now(), 60);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(60));
+    EXPECT_EQ(clock.delayedMs(), 360u);
+}
+
+// The report goes to the file in whole sectors from the start of the one
+// where it ends; a commit pads the last sector with 1Ah, the next write
+// goes over the padding, and the close cuts it away. An emulated program
+// moves the pointer and ends the file itself.
+TEST(ReportFile, WholeSectorsPaddedAtEachCommitAndCutAtTheClose) {
+    std::string dir = testing_support::makeTempDir();
+    sim::ReportFile f;
+    f.setDirectory(dir);
+    std::string failure;
+    f.setFailureHandler([&](const std::string& m) { failure = m; });
+    auto onDisk = [&] { return testing_support::readFile(dir + "/HDCPROBE.TXT"); };
+    std::string all;
+    auto add = [&](char c, size_t n) {
+        std::string s(n, c);
+        f.write(s.data(), s.size());
+        all += s;
+    };
+    f.create();
+    add('a', 700);
+    EXPECT_EQ(onDisk(), "");
+    f.commit();
+    EXPECT_EQ(onDisk(), all + std::string(324, '\x1A'));
+    add('b', 100);
+    f.flush();
+    EXPECT_EQ(onDisk(), all + std::string(224, '\x1A'));
+    f.commit();
+    // Past what is held, the whole sectors go out; the rest waits.
+    for (int i = 0; i < 8; ++i) add('c', 250);
+    EXPECT_EQ(onDisk(), all.substr(0, 2048));
+    f.commit();
+    add('d', 10);
+    f.close();
+    EXPECT_EQ(onDisk(), all);
+    EXPECT_EQ(f.commits(), (std::vector<size_t>{1024, 1024, 3072}));
+    EXPECT_EQ(failure, "");
+
+    sim::ReportFile through;
+    through.keepInMemory();
+    through.holdWrites(false);
+    through.create();
+    through.write("report", 6);
+    through.write(std::string(506, '\x1A').data(), 506);
+    through.commit();
+    through.seek(6);
+    through.write("!\r\n", 3);
+    through.truncate();
+    through.close();
+    EXPECT_EQ(through.contents(), "report!\r\n");
+    EXPECT_EQ(through.commits(), std::vector<size_t>{512});
 }
 
 TEST(Keyboard, ScriptFirstThenEndOfInputNeverBlocks) {

@@ -231,12 +231,12 @@ protected:
 
 // A dead controller's INT 13h call may never return, and the person then
 // switches off: DOS never closes the file, yet the floppy holds sections 1
-// to 4 and section 5's heading, committed before its first call (switched
-// off two seconds after the heading shows: the commit takes over one).
-// Switched off during section 3, nothing need be kept, but what is kept is
-// the report's beginning.
-TEST_F(EmulatedXt, SwitchedOffInSection5sFirstStepsTheFileHoldsSections1To4AndItsHeading) {
-    expectBeginningOfReport("part5+2",
+// to 4 and section 5's heading, committed before its first call (about
+// 0.7 s after the heading shows), with its padding. Switched off during
+// section 3, nothing need be kept, but what is kept is the report's
+// beginning.
+TEST_F(EmulatedXt, SwitchedOffOneSecondIntoSection5TheFileHoldsSections1To4AndItsHeading) {
+    expectBeginningOfReport("part5+1",
                             {"--bios", kSource + "/xt/roms/pcxtbios-3.1.bin", "--card", "rom", "--option-rom",
                              kSource + "/xt/roms/standin-25920437.bin", "--card", "xtide", "--rom-at", "D000"},
                             kSource + "/xt/machines/turbo-xt-d000.toml", "| Part 5 of 5", 1);
