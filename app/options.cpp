@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "sim/hostio.h"
 #include "sim/memory.h"
 #include "sim/pc.h"
 
@@ -365,7 +366,7 @@ bool parseOptions(int argc, char** argv, HostOptions& options, std::string& erro
                 options.formatGiven = true;
                 break;
             case ':':
-                error = std::string(argv[optind - 1]) + ": needs a value";
+                error = sim::shownName(argv[optind - 1]) + ": needs a value";
                 return false;
             default:
                 if (optopt >= optMachine) {
@@ -373,22 +374,23 @@ bool parseOptions(int argc, char** argv, HostOptions& options, std::string& erro
                     // no value was given one ("--fast=1").
                     for (const struct option* o = kLongOptions; o->name; ++o)
                         if (o->val == optopt) error = std::string("--") + o->name + " takes no value";
-                    error += std::string(" (given as ") + argv[optind - 1] + ")";
+                    error += " (given as " + sim::shownName(argv[optind - 1]) + ")";
                 } else if (optopt != 0) {
                     // A short option is named by its letter: "-hx" is "-x".
                     error = std::string("-") + static_cast<char>(optopt) + ": unknown option (see --help)";
                 } else if (auto candidates = abbreviationsOf(argv[optind - 1]); candidates.size() > 1) {
-                    error = std::string(argv[optind - 1]) + ": ambiguous option: could be ";
+                    error = sim::shownName(argv[optind - 1]) + ": ambiguous option: could be ";
                     for (size_t i = 0; i < candidates.size(); ++i)
                         error += (i == 0 ? "" : i + 1 == candidates.size() ? " or " : ", ") + candidates[i];
                     error += " (see --help)";
                 } else {
                     std::string word = argv[optind - 1];
-                    error = word + ": unknown option (see --help)";
+                    error = sim::shownName(word) + ": unknown option (see --help)";
                     std::vector<std::string> names;
                     for (const struct option* o = kLongOptions; o->name; ++o) names.push_back(std::string("--") + o->name);
                     std::string near = nearestName(word.substr(0, word.find('=')), names);
-                    if (!near.empty()) error = word + ": unknown option; did you mean " + near + "? (see --help)";
+                    if (!near.empty())
+                        error = sim::shownName(word) + ": unknown option; did you mean " + near + "? (see --help)";
                 }
                 return false;
         }

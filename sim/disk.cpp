@@ -26,6 +26,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "sim/hostio.h"
+
 namespace sim {
 
 uint64_t driveCapacity(const DriveConfig& drive) {
@@ -55,7 +57,7 @@ DiskBios::DiskBios(const DiskConfig& config) : config_(config) {
         const DriveConfig& d = config_.drives[i];
         if (!d.present || d.imagePath.empty()) continue;
         images_[i].open(d.imagePath, std::ios::binary | std::ios::ate);
-        if (!images_[i]) throw std::runtime_error("disk image '" + d.imagePath + "': cannot open");
+        if (!images_[i]) throw std::runtime_error("disk image " + quotedName(d.imagePath) + ": cannot open");
         imageSizes_[i] = static_cast<uint64_t>(images_[i].tellg());
     }
 }

@@ -141,6 +141,9 @@ TEST(Options, ValuesGivenToOptionsWithoutOneAndAmbiguousAbbreviations) {
         {{"--f=x"}, "--f=x: ambiguous option: could be --fail, --fast or --format (see --help)"},
         {{"--ma", "x"}, "--ma: ambiguous option: could be --machine or --max-instructions (see --help)"},
         {{"--x"}, "--x: unknown option (see --help)"},
+        // What goes to the terminal holds no control character of the word.
+        {{"--fast=\x1b[31m"}, "--fast takes no value (given as \"--fast=\\033[31m\")"},
+        {{"--\x1b[2J"}, "\"--\\033[2J\": unknown option (see --help)"},
     };
     for (const auto& c : cases) {
         app::HostOptions options;
