@@ -30,9 +30,14 @@ fi
 if [ "$dos" = 0 ] && [ -f build-dos/HDCPROBE.IMG ]; then
   # What a person carries to the XT, twice: one commit, the same bytes.
   sh scripts/dist.sh
-  cp dist/SHA256SUMS build-dos/SHA256SUMS.first
+  # Kept outside build-dos/: the second run may clean that folder.
+  first=$(mktemp "${TMPDIR:-/tmp}/hdcprobe-sums-XXXXXX")
+  cp dist/SHA256SUMS "$first"
   sh scripts/dist.sh
-  if ! cmp -s dist/SHA256SUMS build-dos/SHA256SUMS.first; then
+  differ=0
+  cmp -s dist/SHA256SUMS "$first" || differ=1
+  rm -f "$first"
+  if [ "$differ" != 0 ]; then
     say "scripts/dist.sh: two runs on one commit gave different zips"
     exit 1
   fi
