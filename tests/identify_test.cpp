@@ -744,29 +744,10 @@ TEST(Identify, NamesWithControlCharactersOrBytesThatAreNoUtf8) {
     EXPECT_EQ(doc[1]["member_hex"], "721B5B324A6F6D2E62696E");
 }
 
-// As bash's <(cat rom.bin) gives it: a pipe at /dev/fd/3 with a writer.
-void onAPipe(const std::vector<uint8_t>& bytes) {
-    int fds[2];
-    if (pipe(fds) != 0) _exit(126);
-    if (fork() == 0) {
-        close(fds[0]);
-        size_t done = 0;
-        while (done < bytes.size()) {
-            ssize_t n = write(fds[1], bytes.data() + done, bytes.size() - done);
-            if (n <= 0) _exit(1);
-            done += static_cast<size_t>(n);
-        }
-        _exit(0);
-    }
-    close(fds[1]);
-    dup2(fds[0], 3);
-    close(fds[0]);
-}
-
 TEST(Identify, PipesAreReadAndAFifoWithoutAWriterIsSaidNotWaitedOn) {
     std::string dir = testing_support::makeTempDir();
     const auto rom = optionRom(0x0B412C56);
-    auto piped = runProgram({"--identify", "/dev/fd/3"}, "", "", [&] { onAPipe(rom); });
+    auto piped = runProgram({"--identify", "/dev/fd/3"}, "", "", [&] { testing_support::onAPipe(rom); });
     EXPECT_EQ(piped.status, 0) << piped.err;
     EXPECT_EQ(heads(piped.out), std::vector<std::string>{"/dev/fd/3"});
     EXPECT_NE(piped.out.find("  Kind                  = option ROM (55h AAh), 8192 bytes\n"), std::string::npos)
@@ -775,7 +756,7 @@ TEST(Identify, PipesAreReadAndAFifoWithoutAWriterIsSaidNotWaitedOn) {
     writeZip(dir + "/set.zip", {{"a.bin", rom}, {"b.bin", rom}});
     const std::string zip = testing_support::readFile(dir + "/set.zip");
     auto archive = runProgram({"--identify", "/dev/fd/3"}, "", "",
-                              [&] { onAPipe(std::vector<uint8_t>(zip.begin(), zip.end())); });
+                              [&] { testing_support::onAPipe(std::vector<uint8_t>(zip.begin(), zip.end())); });
     EXPECT_EQ(archive.status, 0) << archive.err;
     EXPECT_EQ(heads(archive.out), (std::vector<std::string>{"/dev/fd/3:a.bin", "/dev/fd/3:b.bin"}));
 

@@ -282,32 +282,12 @@ TEST(Program, NamesWithControlCharactersAreShownEscaped) {
     EXPECT_EQ(profile.err, "hdcprobe: " + shownRed + ":1:7: cpu: expected a string, found an integer\n");
 }
 
-// As bash's <(cat rom.bin) gives it: a pipe at /dev/fd/3 with a writer.
-void romOnAPipe(const std::vector<uint8_t>& rom) {
-    int fds[2];
-    if (pipe(fds) != 0) _exit(126);
-    if (fork() == 0) {
-        close(fds[0]);
-        std::string reason;
-        size_t done = 0;
-        while (done < rom.size()) {
-            ssize_t n = write(fds[1], rom.data() + done, rom.size() - done);
-            if (n <= 0) _exit(1);
-            done += static_cast<size_t>(n);
-        }
-        _exit(0);
-    }
-    close(fds[1]);
-    dup2(fds[0], 3);
-    close(fds[0]);
-}
-
 TEST(Program, PipesAreReadAndAFifoWithoutAWriterIsSaidNotWaitedOn) {
     std::string dir = testing_support::makeTempDir();
     sim::BiosStandIn ibm;
     ibm.crc = 0x19F624A8;
     const auto bios = sim::makeBiosStandIn(ibm);
-    auto piped = runProgram({"--fast", "--bios", "/dev/fd/3", "/NOPAUSE"}, "", "", [&] { romOnAPipe(bios); });
+    auto piped = runProgram({"--fast", "--bios", "/dev/fd/3", "/NOPAUSE"}, "", "", [&] { testing_support::onAPipe(bios); });
     EXPECT_EQ(piped.status, 0) << piped.err;
     EXPECT_NE(piped.out.find("CRC32 indicates       = IBM revision 11/08/82"), std::string::npos);
 

@@ -133,4 +133,22 @@ std::string shellQuote(const std::string& s) {
     return q + "'";
 }
 
+void onAPipe(const std::vector<uint8_t>& bytes) {
+    int fds[2];
+    if (pipe(fds) != 0) _exit(126);
+    if (fork() == 0) {
+        close(fds[0]);
+        size_t done = 0;
+        while (done < bytes.size()) {
+            ssize_t n = write(fds[1], bytes.data() + done, bytes.size() - done);
+            if (n <= 0) _exit(1);
+            done += static_cast<size_t>(n);
+        }
+        _exit(0);
+    }
+    close(fds[1]);
+    dup2(fds[0], 3);
+    close(fds[0]);
+}
+
 }  // namespace testing_support

@@ -73,4 +73,8 @@ std::string readFile(const std::string& path);
 // s as one word for sh -c, in single quotes.
 std::string shellQuote(const std::string& s);
 
+// For runProgram's inChild: bytes on a pipe at /dev/fd/3 with a writer, as
+// bash's <(cat rom.bin) gives them.
+void onAPipe(const std::vector<uint8_t>& bytes);
+
 }  // namespace testing_support
