@@ -406,6 +406,15 @@ void seekReport(uint32_t offset) {
 // new. A write that must put the end on the disk pads the last sector with
 // 1Ah (DOS's end of text); the next one writes over the padding, and the
 // close cuts what is left of it away.
+// The held bytes are moved and filled with one string instruction each: a
+// compiled byte loop costs the 8088 several times as much, on every byte
+// of the report.
+extern "C" void moveBytes(char* to, const char* from, uint16_t count);
+#pragma aux moveBytes = "push ds" "pop es" "rep movsb" parm[di][si][cx] modify exact[es di si cx];
+
+extern "C" void fillBytes(char* to, char value, uint16_t count);
+#pragma aux fillBytes = "push ds" "pop es" "rep stosb" parm[di][al][cx] modify exact[es di cx];
+
 enum { sectorSize = reportSectorSize };
 const char endOfText = 0x1A;
 char reportHeld[reportBufferSize];
@@ -425,7 +434,7 @@ void writeHeld(uint16_t count) {
 void keepLastSector(uint16_t written) {
     uint16_t whole = static_cast<uint16_t>(reportHeldLength & ~(sectorSize - 1));
     if (whole > written) whole = written;
-    for (uint16_t i = whole; i < reportHeldLength; ++i) reportHeld[i - whole] = reportHeld[i];
+    moveBytes(reportHeld, reportHeld + whole, static_cast<uint16_t>(reportHeldLength - whole));
     reportHeldLength = static_cast<uint16_t>(reportHeldLength - whole);
     reportBase += whole;
 }
@@ -434,7 +443,7 @@ void keepLastSector(uint16_t written) {
 void writeReportPadded() {
     if (!reportOpen || !reportHeldNew) return;
     uint16_t padded = static_cast<uint16_t>((reportHeldLength + sectorSize - 1) & ~(sectorSize - 1));
-    for (uint16_t i = reportHeldLength; i < padded; ++i) reportHeld[i] = endOfText;
+    fillBytes(reportHeld + reportHeldLength, endOfText, static_cast<uint16_t>(padded - reportHeldLength));
     writeHeld(padded);
     keepLastSector(padded);
     reportHeldNew = 0;
@@ -450,10 +459,9 @@ void reportWrite(const char* bytes, uint16_t count) {
             keepLastSector(whole);
         }
     }
-    char* to = reportHeld + reportHeldLength;
+    moveBytes(reportHeld + reportHeldLength, bytes, count);
     reportHeldLength = static_cast<uint16_t>(reportHeldLength + count);
     reportHeldNew = 1;
-    while (count-- != 0) *to++ = *bytes++;
 }
 
 // One handle call on the report file: AH=45h (BX the handle), 3Eh, 68h.
