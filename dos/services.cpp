@@ -59,6 +59,7 @@ uint8_t biosColumn;
 
 // The video calls, inline rather than through intr(): BP is kept by hand,
 // since some BIOSes lose it when the screen scrolls.
+// clang-format off
 extern "C" void biosTeletype(uint8_t ch, uint8_t page);
 #pragma aux biosTeletype = "push bp" "mov ah, 0Eh" "int 10h" "pop bp" \
     parm[al][bh] modify[ax bx cx dx si di es];
@@ -115,6 +116,7 @@ extern "C" void putCellsInRetrace(uint16_t segment, uint16_t offset, const char*
     "start: mov al, bl" "stosw" "sti" \
     "loop next" \
     parm[es][di][si][cx][ah] modify[al bx cx dx si di];
+// clang-format on
 
 void prepareConsole() {
     if (consoleReady) return;
@@ -289,18 +291,21 @@ void installCriticalHandler() {
 char hexDigit(uint16_t value) { return "0123456789ABCDEF"[value & 0x0F]; }
 
 const char* criticalReason(uint8_t code) {
+    // clang-format off
     switch (code) {
         case 0x00: return "write-protected disk";
         case 0x02: return "drive not ready";
         case 0x0A: return "write fault";
         default: return "disk error";
     }
+    // clang-format on
 }
 
 // DOS's error code named, and given as DOS gave it.
 Text dosErrorReason(uint16_t error) {
     if (criticalError != 0) return criticalReason(static_cast<uint8_t>(criticalError - 1));
     const char* name;
+    // clang-format off
     switch (error) {
         case 0x02: name = "file not found"; break;
         case 0x03: name = "no such directory"; break;
@@ -312,6 +317,7 @@ Text dosErrorReason(uint16_t error) {
         case 0x1D: name = "write fault"; break;
         default: name = "error"; break;
     }
+    // clang-format on
     Text reason = name;
     reason.append(" (DOS error ");
     reason.append(hexDigit(error >> 4));

@@ -79,11 +79,13 @@ bool bunzipped(unzFile zip, const unz_file_info64& info, std::vector<uint8_t>& b
 }
 
 bool unknownMethod(uLong method, std::string& reason) {
+    // clang-format off
     static const std::pair<uLong, const char*> names[] = {
         {1, "Shrink"}, {2, "Reduce"}, {3, "Reduce"}, {4, "Reduce"}, {5, "Reduce"}, {6, "Implode"},
         {9, "Deflate64"}, {10, "PKWARE DCL Implode"}, {14, "LZMA"}, {18, "IBM TERSE"}, {19, "IBM LZ77"},
         {20, "Zstandard"}, {93, "Zstandard"}, {95, "XZ"}, {96, "JPEG"}, {97, "WavPack"}, {98, "PPMd"},
     };
+    // clang-format on
     if (method == 99) {
         reason = "encrypted (AES): cannot be read";
         return false;

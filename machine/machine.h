@@ -38,12 +38,14 @@ uint16_t readMemWord(uint16_t segment, uint16_t offset);
 #if defined(__WATCOMC__)
 // Under DOS the byte read is a far load in place, not a call: the checksum
 // and CRC-32 loops make one for every byte of a ROM.
+// clang-format off
 #pragma aux readMemByte = \
     "mov es,ax" \
     "mov al,es:[bx]" \
     parm [ax] [bx] \
     value [al] \
     modify exact [es al];
+// clang-format on
 #endif
 
 // The real-mode address of one of the probe's own objects (DS:offset under

@@ -7,6 +7,7 @@
 #if defined(__WATCOMC__)
 // On the 8088 the sum is written out, eight bytes a round: about 20 clocks
 // a byte. Sums at most 32 rounds, so that 16 bits hold it.
+// clang-format off
 extern "C" uint16_t byteSumRounds(uint16_t segment, uint16_t offset, uint16_t rounds);
 #pragma aux byteSumRounds = \
     "xor ax, ax" "xor dx, dx" \
@@ -17,6 +18,7 @@ extern "C" uint16_t byteSumRounds(uint16_t segment, uint16_t offset, uint16_t ro
     "lods byte ptr es:[si]" "add dx, ax" "lods byte ptr es:[si]" "add dx, ax" \
     "loop next" \
     parm [es] [si] [cx] value [dx] modify [ax cx si];
+// clang-format on
 #endif
 
 Text getCs32BitString(uint16_t segment, int32_t count) {

@@ -6,6 +6,7 @@
 Text crcText;
 
 // Reflected CRC-32, polynomial EDB88320h: entry n is n after eight rounds.
+// clang-format off
 const uint32_t crc32Table[256] = {
     0x00000000UL, 0x77073096UL, 0xEE0E612CUL, 0x990951BAUL, 0x076DC419UL, 0x706AF48FUL,
     0xE963A535UL, 0x9E6495A3UL, 0x0EDB8832UL, 0x79DCB8A4UL, 0xE0D5E91EUL, 0x97D2D988UL,
@@ -51,6 +52,7 @@ const uint32_t crc32Table[256] = {
     0x54DE5729UL, 0x23D967BFUL, 0xB3667A2EUL, 0xC4614AB8UL, 0x5D681B02UL, 0x2A6F2B94UL,
     0xB40BBE37UL, 0xC30C8EA1UL, 0x5A05DF1BUL, 0x2D02EF8DUL,
 };
+// clang-format on
 
 static void reportNegativeCount(int32_t count) {
     // Straight to the console: this module stays free of the report writer.
@@ -87,6 +89,7 @@ static void splitCrc32Table() {
 }
 
 // Rounds of four bytes from ES:SI; the register in CX (high) and DX (low).
+// clang-format off
 extern "C" uint32_t crc32Rounds(uint16_t segment, uint16_t offset, uint16_t rounds, uint32_t crc);
 #pragma aux crc32Rounds = \
     "xor bx, bx" \
@@ -106,6 +109,7 @@ extern "C" uint32_t crc32Rounds(uint16_t segment, uint16_t offset, uint16_t roun
     "dec di" \
     "jnz next" \
     parm [es] [si] [di] [cx dx] value [cx dx] modify [ax bx si di];
+// clang-format on
 #endif
 
 int32_t getCrc32longInt(uint16_t segment, int32_t count) {

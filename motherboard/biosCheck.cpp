@@ -21,6 +21,7 @@ static const uint16_t lastBlockSegment = 0xFE00;
 static const int32_t lastBlockSize = 8192;
 
 Text modelByteText(uint8_t model) {
+    // clang-format off
     switch (model) {
         case 0xFF: return "PC, or 08/16/82 BIOS of IBM XT";
         case 0xFE: return "XT";
@@ -30,6 +31,7 @@ Text modelByteText(uint8_t model) {
         case 0xF9: return "PC Convertible";
         default: return "Unknown - some clones have none";
     }
+    // clang-format on
 }
 
 static void writeHeader() {

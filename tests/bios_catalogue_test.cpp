@@ -30,6 +30,7 @@ struct Row {
     std::vector<std::string> known;
 };
 
+// clang-format off
 const Row kRows[] = {
     {"12D33FB8", "PC", kNoScan | k5150, 3, {"IBM revision 04/24/81", "First revision BIOS for IBM PC (IBM 5150)", "ROM has '5700051' printed on it"}},
     {"B7D4EC46", "PC", kNoScan | k5150, 3, {"IBM revision 10/19/81", "Early revision BIOS for IBM PC (IBM 5150)", "ROM has '5700671' printed on it"}},
@@ -109,6 +110,7 @@ const Row kRows[] = {
     {"EADCE6BF", "PC", 0, 3, {"Corona/Cordata"}},
     {"FEB4BBF8", "PC", 0, 3, {"Columbia Data Products"}},
 };
+// clang-format on
 
 
 template <int N>

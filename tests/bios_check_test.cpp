@@ -56,11 +56,13 @@ protected:
 };
 
 TEST(ModelByte, Texts) {
+    // clang-format off
     const std::pair<uint8_t, const char*> cases[] = {
         {0xFF, "PC, or 08/16/82 BIOS of IBM XT"}, {0xFE, "XT"}, {0xFD, "PCjr"},
         {0xFC, "AT or XT-286"}, {0xFB, "XT"}, {0xFA, "Unknown - some clones have none"},
         {0xF9, "PC Convertible"}, {0x00, "Unknown - some clones have none"},
     };
+    // clang-format on
     for (const auto& [byte, text] : cases) EXPECT_EQ(str(modelByteText(byte)), text) << int(byte);
 }
 
@@ -127,6 +129,7 @@ TEST_F(BiosCheck, ClassAgainstCpuType) {
         Bios bios;
         bool mismatch;
     };
+    // clang-format off
     const Case cases[] = {
         {k8086, pc, false},           {k8086, xt, false},           {k8086, at, true},
         {k8086, none, false},         {"80286", pc, true},          {"80286", xt, true},
@@ -134,6 +137,7 @@ TEST_F(BiosCheck, ClassAgainstCpuType) {
         {"80386 or later", xt, true}, {"80386 or later", at, false}, {"80386 or later", none, false},
         {"", at, false},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.cpu) + " / " + c.bios.label);
         sim::BiosStandIn bios;

@@ -21,6 +21,7 @@ struct Entry {
     std::vector<std::string> known;
 };
 
+// clang-format off
 const Entry kEntries[] = {
     {"0025B287", "RLL", 2, {"Western Digital", "ROM was seen on a WD1004A-27X", "", ""}},
     {"03E0EE9A", "MFM", 2, {"IBM BIOS ROM p/n 5000059 or p/n 6359121", "Used on 1st/2nd variation of 'IBM Fixed Disk Adapter", "", ""}},
@@ -78,6 +79,7 @@ const Entry kEntries[] = {
     {"FBCB5F91", "MFM", 3, {"Western Digital", "ROM part number 62-000100-003", "ROM was seen on a WDXT-GEN (Amstrad PC1512/1640)", ""}},
     {"FCECEC5B", "MFM", 1, {"BXD06 ROM for DTC cards"}},
 };
+// clang-format on
 
 std::string str(const BoundedText<80>& t) { return std::string(t.chars, t.length); }
 

@@ -20,6 +20,7 @@ TEST(MotherboardClass, EveryFamily) {
         uint8_t classCode;
     };
     const char* family8086 = "8086/8088/80186/80188/V20/V30";
+    // clang-format off
     const Case cases[] = {
         {sim::CpuFamily::i8088, family8086, 1},    {sim::CpuFamily::i8086, family8086, 1},
         {sim::CpuFamily::v20, family8086, 1},      {sim::CpuFamily::v30, family8086, 1},
@@ -27,6 +28,7 @@ TEST(MotherboardClass, EveryFamily) {
         {sim::CpuFamily::i80286, "80286", 0},      {sim::CpuFamily::i80386, "80386 or later", 2},
         {sim::CpuFamily::i80486, "80386 or later", 2},
     };
+    // clang-format on
     for (const Case& c : cases) {
         sim::MachineConfig m = defaultMachine();
         m.cpu = c.cpu;
@@ -53,6 +55,7 @@ TEST(MotherboardClass, EveryFamily) {
             EXPECT_EQ(section, expected) << name;
             continue;
         }
+        // clang-format off
         expected.insert(expected.end(), {
                                             "Motherboard class  = AT class (based on CPU type)",
                                             "",
@@ -64,6 +67,7 @@ TEST(MotherboardClass, EveryFamily) {
                                             "",
                                             "",  // the cursor's line, where the run ends
                                         });
+        // clang-format on
         EXPECT_EQ(section, expected) << name;
         EXPECT_EQ(abortRequested, 1) << name;
         EXPECT_EQ(r.pc.memory.readCount(), 0u) << name << ": only FLAGS is looked at";

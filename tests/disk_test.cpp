@@ -204,6 +204,7 @@ TEST_F(DiskBios, InjectedFaults) {
     testing_support::writeFile(dir + "/disk.img", numberedImage(17 * 4 * 6));
     sim::DiskConfig disk;
     disk.drives[0].imagePath = dir + "/disk.img";
+    // clang-format off
     disk.faults = {
         {diskReset, std::nullopt, diskResetFailed},     // every reset
         {diskSeek, 5, diskSeekFailed},                  // seeks at cylinder 5 only
@@ -212,6 +213,7 @@ TEST_F(DiskBios, InjectedFaults) {
         {diskTestReady, std::nullopt, diskControllerFailed},  // whatever the drive
         {diskTestReady, std::nullopt, 0xAA},  // never reached: the first match counts
     };
+    // clang-format on
     start(disk);
     EXPECT_EQ(call(diskReset, 0x80).ax.b.h, diskResetFailed);
     EXPECT_EQ(call(diskReset, 0x81).ax.b.h, diskResetFailed);

@@ -199,6 +199,7 @@ sim::DiskFault fault(uint8_t function, uint8_t status, std::optional<uint16_t> c
 }
 
 TEST_F(DosBuild, SwitchesDisksAndProcessorsGiveTheNativeReport) {
+    // clang-format off
     std::vector<Case> cases = {
         {"no drive", "ibm5160", {"/FILE", "/NOPAUSE"}, [](sim::MachineConfig& m) { m.disk.drives[0].present = false; }, nullptr},
         {"every reset fails", "ibm5160", {"/FILE", "/NOPAUSE"},
@@ -219,6 +220,7 @@ TEST_F(DosBuild, SwitchesDisksAndProcessorsGiveTheNativeReport) {
         {"pauses answered by keys", "ibm5160", {"/FILE"}, [](sim::MachineConfig& m) { m.keys = "abcdefghij"; }, nullptr},
         {"pauses with no keys left", "ibm5160", {"/FILE"}, [](sim::MachineConfig& m) { m.keys = "a"; }, nullptr},
     };
+    // clang-format on
     for (const std::string& family : sim::cpuFamilyNames()) {
         Case c;
         c.name = "cpu " + family;

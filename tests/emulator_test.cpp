@@ -82,6 +82,7 @@ TEST(Emulator, EachFamilyRunsOnlyItsOwnInstructions) {
 TEST(Emulator, FlagsBits12To15BehaveAsTheFamilysDo) {
     // PUSHF, POP AX; write 0FFFh | 7000h... then read back: AL gets the
     // high nibble that survived a write of 0 and of 7000h.
+    // clang-format off
     const Bytes probe = {
         0x31, 0xC0, 0x50, 0x9D, 0x9C, 0x58,  // FLAGS := 0, AX := FLAGS
         0x88, 0xE3,                          // BL := AH
@@ -91,6 +92,7 @@ TEST(Emulator, FlagsBits12To15BehaveAsTheFamilysDo) {
         0xB1, 0x04, 0xD2, 0xE8,              // AL >>= 4
         0x80, 0xE7, 0xF0, 0x08, 0xF8,        // AL |= BH & F0h
     };
+    // clang-format on
     using F = sim::CpuFamily;
     const std::pair<F, int> cases[] = {{F::i8088, 0xFF}, {F::v30, 0xFF}, {F::i80286, 0x00}, {F::i80386, 0x70}};
     for (auto [family, expected] : cases) {

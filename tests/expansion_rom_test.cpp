@@ -104,6 +104,7 @@ TEST(ExpansionRom, ImplausibleSizeBytesAbortWithoutMeasuring) {
         uint8_t sizeByte;
         std::vector<std::string> lines;  // after the declared size
     };
+    // clang-format off
     const Case cases[] = {
         {0x00,
          {declaredLine("0 KB", "00"), "", "",
@@ -135,6 +136,7 @@ TEST(ExpansionRom, ImplausibleSizeBytesAbortWithoutMeasuring) {
           "           34 KB is too large for an XT-class HDD controller.",
           "           I suspect that the BIOS expansion ROM is corrupt."}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         sim::OptionRomStandIn params;
         params.sizeByte = c.sizeByte;

@@ -91,6 +91,7 @@ TEST(Int0dVector, PowerOnVectorAbortsOnlyWithItsOwnIbmModel) {
         uint16_t segment, offset;
         const char* model;  // nullptr: no problem
     };
+    // clang-format off
     const Case cases[] = {
         {1, 0, 0xF000, 0xE6DD, "5150"}, {0, 1, 0xF000, 0xFF23, "5160"},
         // The same addresses written as another segment:offset.
@@ -99,6 +100,7 @@ TEST(Int0dVector, PowerOnVectorAbortsOnlyWithItsOwnIbmModel) {
         {0, 1, 0xF000, 0xE6DD, nullptr}, {1, 0, 0xF000, 0xFF23, nullptr},
         {0, 0, 0xF000, 0xE6DD, nullptr}, {0, 0, 0xF000, 0xFF23, nullptr},
     };
+    // clang-format on
     for (const Case& c : cases) {
         Section s(machineWith(0x10, c.segment, c.offset), c.ibm5150, c.ibm5160);
         auto lines = s.lines();

@@ -48,6 +48,7 @@ private:
 };
 
 const char* const kFunctions[10] = {"00", "12", "14", "09", "10", "11", "0C", "02", "0C", "02"};
+// clang-format off
 const char* const kLabels[10] = {
     "Hard disk controller - To reset itself    = ", "Hard disk controller - To test its RAM    = ",
     "Hard disk controller - To do a self-test  = ", "Hard disk controller - Drive parameters   = ",
@@ -55,6 +56,7 @@ const char* const kLabels[10] = {
     " - Seek to cylinder 5         = ",              " - Read first sector on cyl 5 = ",
     " - Seek to cylinder 0         = ",              " - Read first sector on cyl 0 = ",
 };
+// clang-format on
 
 // The report of a section whose steps returned these statuses.
 std::vector<std::string> expectedReport(const std::vector<uint8_t>& statuses, const std::string& drive = "Hard drive 0") {
@@ -153,6 +155,7 @@ TEST(DiskTests, AllTenSucceedOnScreenAndInTheFile) {
 
 TEST(DiskTests, CallsInOrderWithAResetBeforeEveryStepAfterTheFirst) {
     Section s;
+    // clang-format off
     const uint8_t functions[19] = {diskReset,
                                    diskReset, diskRamDiagnostic,
                                    diskReset, diskControllerDiagnostic,
@@ -163,6 +166,7 @@ TEST(DiskTests, CallsInOrderWithAResetBeforeEveryStepAfterTheFirst) {
                                    diskReset, diskRead,
                                    diskReset, diskSeek,
                                    diskReset, diskRead};
+    // clang-format on
     ASSERT_EQ(s.disk->entries.size(), 19u);
     for (size_t i = 0; i < 19; ++i) {
         EXPECT_EQ(s.disk->entries[i].ax.b.h, functions[i]) << i;
@@ -232,6 +236,7 @@ TEST(DiskTests, FailuresAreReportedAndTheirCodesDescribedOnce) {
     badTracks.faults = {
         {diskSeek, 5, diskSeekFailed}, {diskRead, 5, diskUncorrectable}, {diskRead, 0, diskEccCorrected}};
     oddCode.faults = {{diskTestReady, std::nullopt, 0x0E}};
+    // clang-format off
     const Case cases[] = {
         {"only step 1", resetFails, withFailures({{1, 0x20}}), {"Error 20h = Disk controller error"}, true},
         {"no 12h, 14h", noDiagnostics, withFailures({{2, 0x01}, {3, 0x01}}), {"Error 01h = Bad command"}, false},
@@ -243,6 +248,7 @@ TEST(DiskTests, FailuresAreReportedAndTheirCodesDescribedOnce) {
          false},
         {"code without a row", oddCode, withFailures({{5, 0x0E}}), {"Error 0Eh = ???"}, false},
     };
+    // clang-format on
     for (const Case& c : cases) {
         sim::MachineConfig m;
         m.disk = c.disk;

@@ -75,6 +75,7 @@ TEST(Options, BadOptionsAmongTheFilesOfIdentify) {
 namespace {
 
 TEST(Options, NearMissesAreNamed) {
+    // clang-format off
     const struct {
         const char* word;
         std::vector<std::string> names;
@@ -87,6 +88,7 @@ TEST(Options, NearMissesAreNamed) {
         {"--x", {"--fast", "--cpu"}, ""},         // too short to guess from
         {"--turbo", {"--fast", "--cpu"}, ""},     // another word, not a slip
     };
+    // clang-format on
     for (const auto& c : cases) EXPECT_EQ(app::nearestName(c.word, c.names), c.nearest) << c.word;
 }
 

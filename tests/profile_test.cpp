@@ -98,6 +98,7 @@ TEST(Profile, ErrorsNameLineColumnAndWhat) {
     std::string dir = testing_support::makeTempDir();
     testing_support::writeFile(dir + "/big.bin", std::vector<uint8_t>(131073, 0));
     testing_support::writeFile(dir + "/rom.bin", std::vector<uint8_t>(0x9000, 0));
+    // clang-format off
     const struct {
         const char* text;
         const char* expected;
@@ -155,6 +156,7 @@ TEST(Profile, ErrorsNameLineColumnAndWhat) {
         // Binary files and ROM images are told for what they are.
         {"cpu = \"8088\"\n\x01\x02", "m.toml:2:1: byte 01h: a binary file, not a machine profile (a TOML text); a ROM image goes to --bios or --option-rom"},
     };
+    // clang-format on
     for (const auto& c : cases) {
         std::string error;
         EXPECT_FALSE(load(c.text, error, dir)) << c.text;
@@ -184,6 +186,7 @@ TEST(Profile, RomImagesGivenToMachineSaySo) {
     testing_support::writeFile(dir + "/xt-bios.bin", sim::makeBiosStandIn(bios));
     sim::OptionRomStandIn rom;
     testing_support::writeFile(dir + "/hdc.bin", sim::makeOptionRomStandIn(rom));
+    // clang-format off
     const struct {
         const char* file;
         std::string err;
@@ -193,6 +196,7 @@ TEST(Profile, RomImagesGivenToMachineSaySo) {
         {"hdc.bin", "hdc.bin:1:1: an option ROM image (8192 bytes, 55h AAh at its start), not a machine profile: "
                     "give it to --option-rom, or put it in a profile's [option_rom] as file = \"...\"\n"},
     };
+    // clang-format on
     for (const auto& c : cases) {
         auto r = testing_support::runProgram({"--machine", dir + "/" + c.file});
         EXPECT_EQ(r.status, 2);

@@ -164,6 +164,7 @@ TEST(Program, BadOptionsAndImagesExitWithTwoBeforeTheReport) {
 }
 
 TEST(Program, DosSwitchesStartAtTheFirstWordWithoutADash) {
+    // clang-format off
     const struct {
         std::vector<std::string> args;
         const char* out;   // found in standard output
@@ -181,6 +182,7 @@ TEST(Program, DosSwitchesStartAtTheFirstWordWithoutADash) {
          "hdcprobe: warning: '--color' after the DOS switches goes to the probe, not to hdcprobe: put options "
          "first (or '--' before the switches if it is meant)\n"},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + c.args.back());
         auto r = runProgram(c.args);

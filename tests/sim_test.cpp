@@ -52,6 +52,7 @@ TEST_F(SimulatedPc, FlagsBits12To15PerFamily) {
         sim::CpuFamily cpu;
         uint16_t afterClear, afterSet;
     };
+    // clang-format off
     const Case cases[] = {
         {sim::CpuFamily::i8088, 0xF000, 0xF000}, {sim::CpuFamily::i8086, 0xF000, 0xF000},
         {sim::CpuFamily::v20, 0xF000, 0xF000},   {sim::CpuFamily::v30, 0xF000, 0xF000},
@@ -59,6 +60,7 @@ TEST_F(SimulatedPc, FlagsBits12To15PerFamily) {
         {sim::CpuFamily::i80286, 0x0000, 0x0000}, {sim::CpuFamily::i80386, 0x0000, 0x7000},
         {sim::CpuFamily::i80486, 0x0000, 0x7000},
     };
+    // clang-format on
     for (const Case& c : cases) {
         sim::MachineConfig m;
         m.cpu = c.cpu;

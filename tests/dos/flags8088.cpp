@@ -3,11 +3,13 @@
 // 386, so only this way do the report's later sections run under DOS.
 #include "machine/machine.h"
 
+// clang-format off
 extern "C" uint16_t flagsPushed();
 #pragma aux flagsPushed = "pushf" "pop ax" value[ax] modify exact[ax];
 
 extern "C" void flagsPopped(uint16_t value);
 #pragma aux flagsPopped = "push ax" "popf" parm[ax] modify exact[];
+// clang-format on
 
 uint16_t readFlags() { return static_cast<uint16_t>(flagsPushed() | 0xF000u); }
 
