@@ -29,8 +29,8 @@
 
 namespace app {
 
-std::optional<std::vector<uint8_t>> readImageFile(const std::string& option, const std::string& path,
-                                                  size_t maxSize, std::string& error) {
+std::optional<std::vector<uint8_t>> readImageFile(const std::string& option, const std::string& path, size_t maxSize,
+                                                  std::string& error) {
     std::string reason;
     auto bytes = sim::readImageFile(path, maxSize, reason);
     if (!bytes) error = option + " " + sim::quotedName(path) + ": " + reason;
@@ -95,8 +95,8 @@ std::optional<std::string> builtinMachineName(const HostOptions& options, std::s
     struct stat st {};
     if (stat(name.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return builtin;
     if (note)
-        *note = "note: --machine " + sim::quotedName(name) + ": the profile file of that name, not the built-in machine " +
-                *builtin + " (from another folder, --machine " + *builtin + " is the built-in one)";
+        *note = "note: --machine " + sim::quotedName(name) + ": the profile file of that name, not the built-in machine "
+                + *builtin + " (from another folder, --machine " + *builtin + " is the built-in one)";
     return std::nullopt;
 }
 
@@ -110,8 +110,8 @@ std::optional<sim::MachineConfig> machineFor(const HostOptions& options, std::st
         // Not a built-in name: a profile file.
         struct stat st {};
         if (stat(options.machine.c_str(), &st) != 0) {
-            error = "--machine " + sim::quotedName(options.machine) +
-                    ": no such built-in machine (see --list-machines) or profile file";
+            error = "--machine " + sim::quotedName(options.machine)
+                    + ": no such built-in machine (see --list-machines) or profile file";
             std::vector<std::string> names;
             for (const auto& m : sim::builtinMachines()) names.push_back(m.name);
             std::string near = nearestName(options.machine, names);
@@ -138,8 +138,8 @@ std::optional<sim::MachineConfig> machineFor(const HostOptions& options, std::st
         if (*options.optionRomFile == "none") {
             config->optionRom.clear();
         } else {
-            auto image = readImageFile("--option-rom", *options.optionRomFile,
-                                       sim::kOptionRomLimit - sim::kOptionRomBase, error);
+            auto image = readImageFile("--option-rom", *options.optionRomFile, sim::kOptionRomLimit - sim::kOptionRomBase,
+                                       error);
             if (!image) return std::nullopt;
             if (warnings && sim::romShape(*image) == sim::RomShape::bios)
                 warnings->push_back("warning: --option-rom " + sim::quotedName(*options.optionRomFile) +
@@ -247,8 +247,8 @@ int hostMain(int argc, char** argv) {
                 return kExitBadUsage;
             }
             for (const std::string& note : notes) std::cerr << "hdcprobe: " << note << "\n";
-            text += "\nMachine profile " + sim::shownName(options.machine) + ":\n\n  " + profile->name +
-                    (profile->description.empty() ? "" : "  " + profile->description) + "\n";
+            text += "\nMachine profile " + sim::shownName(options.machine) + ":\n\n  " + profile->name
+                    + (profile->description.empty() ? "" : "  " + profile->description) + "\n";
         }
         return printOut(text);
     }

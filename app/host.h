@@ -19,8 +19,8 @@ constexpr int kExitBadUsage = 2;
 
 // Reads an image file for a place that holds at most maxSize bytes; on a
 // problem gives nullopt and a message that names the option and the file.
-std::optional<std::vector<uint8_t>> readImageFile(const std::string& option, const std::string& path,
-                                                  size_t maxSize, std::string& error);
+std::optional<std::vector<uint8_t>> readImageFile(const std::string& option, const std::string& path, size_t maxSize,
+                                                  std::string& error);
 
 // The machine that the options ask for: a built-in one (its name in any
 // letter case, unless a file has that name) or a profile, with the

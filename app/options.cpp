@@ -131,8 +131,8 @@ void warnAboutDosSwitches(HostOptions& options) {
             std::string near = nearestName(u, kProbeSwitches);
             if (!near.empty()) hint = "; did you mean " + near + "?";
         }
-        options.warnings.push_back("'" + word + "': not a switch of the probe, which ignores it" +
-                                   (hint.empty() ? " (see /?)" : hint));
+        options.warnings.push_back("'" + word + "': not a switch of the probe, which ignores it"
+                                   + (hint.empty() ? " (see /?)" : hint));
     }
 }
 
@@ -281,8 +281,8 @@ bool parseOptions(int argc, char** argv, HostOptions& options, std::string& erro
             case optGeometry: {
                 auto g = parseGeometry(value);
                 if (!g) {
-                    error = "--geometry '" + value +
-                            "': not C,H,S in decimal with cylinders 1-1024, heads 1-16, sectors 1-63";
+                    error = "--geometry '" + value
+                            + "': not C,H,S in decimal with cylinders 1-1024, heads 1-16, sectors 1-63";
                     return false;
                 }
                 options.geometry = g;
@@ -291,8 +291,7 @@ bool parseOptions(int argc, char** argv, HostOptions& options, std::string& erro
             case optFail: {
                 auto f = parseFault(value);
                 if (!f) {
-                    error = "--fail '" + value +
-                            "': not FN=ST or FN@CYL=ST (FN and ST hex, ST not 00, CYL decimal 0-1023)";
+                    error = "--fail '" + value + "': not FN=ST or FN@CYL=ST (FN and ST hex, ST not 00, CYL decimal 0-1023)";
                     return false;
                 }
                 if (f->cylinder && !sim::faultTakesCylinder(f->function)) {
@@ -344,8 +343,8 @@ bool parseOptions(int argc, char** argv, HostOptions& options, std::string& erro
                 options.dosProgram = value;
                 break;
             case optMaxInstructions: {
-                bool digits = !value.empty() && value.size() <= 18 &&
-                              value.find_first_not_of("0123456789") == std::string::npos;
+                bool digits = !value.empty() && value.size() <= 18
+                              && value.find_first_not_of("0123456789") == std::string::npos;
                 uint64_t n = digits ? std::stoull(value) : 0;
                 if (n == 0) {
                     error = "--max-instructions '" + value + "': not a whole number from 1 to 999999999999999999";
@@ -415,8 +414,8 @@ bool parseOptions(int argc, char** argv, HostOptions& options, std::string& erro
         std::vector<std::string> said;
         for (const std::string& name : options.given)
             // --color is left alone: it may well sit in a shell alias.
-            if (name != "--identify" && name != "--format" && name != "--help" && name != "--version" &&
-                name != "--color" && !contains(said, name)) {
+            if (name != "--identify" && name != "--format" && name != "--help" && name != "--version" && name != "--color"
+                && !contains(said, name)) {
                 said.push_back(name);
                 options.warnings.push_back(name + ": does nothing with --identify");
             }

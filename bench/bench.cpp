@@ -280,8 +280,8 @@ int main(int argc, char** argv) {
     Figures f;
     const char* term = std::getenv("TERM");
     const char* noColour = std::getenv("NO_COLOR");
-    f.colour = isatty(1) == 1 && term != nullptr && *term != 0 && std::string(term) != "dumb" &&
-               (noColour == nullptr || *noColour == 0);
+    f.colour = isatty(1) == 1 && term != nullptr && *term != 0 && std::string(term) != "dumb"
+               && (noColour == nullptr || *noColour == 0);
     Collector collector(f.colour);
     benchmark::RunSpecifiedBenchmarks(&collector);
     auto& t = collector.times;
@@ -305,20 +305,19 @@ int main(int argc, char** argv) {
         if (peakKb < 0)
             f.show("peak resident memory of that run", "cannot be read here (needs ptrace)");
         else
-            f.show("peak resident memory of that run", printed("%.1f MB", peakKb / 1024.0), "below 8 MB",
-                   peakKb < 8 * 1024);
+            f.show("peak resident memory of that run", printed("%.1f MB", peakKb / 1024.0), "below 8 MB", peakKb < 8 * 1024);
     }
     double dosRun = ratio("dosWholeRun/min_time:2.000", "wholeRun/min_time:2.000");
     if (!haveDosProgram) {
         f.show("HDCPROBE.EXE on the emulated 8088", "no DOS build (scripts/dos.sh): not measured");
     } else if (dosRun != 0) {
         uint64_t instructions = dosRunInstructions();
-        f.show("HDCPROBE.EXE, whole --fast /NOPAUSE run: 8088 instructions", printed("%.0f", static_cast<double>(instructions)));
+        f.show("HDCPROBE.EXE, whole --fast /NOPAUSE run: 8088 instructions",
+               printed("%.0f", static_cast<double>(instructions)));
         f.show("  at 15 clocks each on a 4.77 MHz 8088 (a rough guide)",
                printed("%.2f s", static_cast<double>(instructions) * kClocksPerInstruction / kClockHz));
         f.show("  the same run emulated (libx86emu's speed), against native", printed("%.1f x", dosRun));
     }
-    if (t.count("identifyImages"))
-        f.show("--identify of 1,000 stand-in images", printed("%.1f ms", t["identifyImages"]));
+    if (t.count("identifyImages")) f.show("--identify of 1,000 stand-in images", printed("%.1f ms", t["identifyImages"]));
     return check && f.missed ? 1 : 0;
 }

@@ -192,8 +192,8 @@ void checkExpansionRom() {
     romSizeByte = readMemByte(romSegment, 2);
     declaredSizeText = romSizeText(romSizeByte);
     writeOut("Declared size          = " + declaredSizeText);
-    writeOutLn(spaces(static_cast<int16_t>(10 - declaredSizeText.length)) + "(third byte is " +
-               byteToHex(romSizeByte) + ")");
+    writeOutLn(spaces(static_cast<int16_t>(10 - declaredSizeText.length)) + "(third byte is " + byteToHex(romSizeByte)
+               + ")");
     if (!sizeIsPlausible()) return;
 
     showProgress("Checksum of that size  = Calculating ... ");

@@ -8,10 +8,10 @@
 #include "run/text.h"
 
 // What the section measured and found; they keep their last values.
-extern uint8_t romSizeByte;       // third byte of the ROM, units of 512 bytes
-extern Text declaredSizeText;     // romSizeByte as "8 KB", "2.5 KB" ...
-extern Text checksumText;         // byte sum of the declared size, 8 hex digits
-extern uint8_t crcSizeByte;       // units covered by the CRC-32: 16 at most
+extern uint8_t romSizeByte;    // third byte of the ROM, units of 512 bytes
+extern Text declaredSizeText;  // romSizeByte as "8 KB", "2.5 KB" ...
+extern Text checksumText;      // byte sum of the declared size, 8 hex digits
+extern uint8_t crcSizeByte;    // units covered by the CRC-32: 16 at most
 extern Text crcSizeText;
 extern RomIdentity controllerRom;
 

@@ -374,9 +374,7 @@ void failReport(const char* verb, const Text& reason) {
 // write (its count at 0040:0040h ran out), which then timed out and was
 // retried: the count is set high before each file call that may reach the
 // disk. The BIOS sets its own count after every call.
-void keepMotorOn() {
-    *static_cast<uint8_t __far*>(MK_FP(0x0040, 0x0040)) = 0xFF;
-}
+void keepMotorOn() { *static_cast<uint8_t __far*>(MK_FP(0x0040, 0x0040)) = 0xFF; }
 
 // Writes COUNT bytes at the file pointer; 0 bytes ends the file there.
 void writeReportBytes(const char* bytes, uint16_t count) {
@@ -416,10 +414,16 @@ void seekReport(uint32_t offset) {
 // compiled byte loop costs the 8088 several times as much, on every byte
 // of the report.
 extern "C" void moveBytes(char* to, const char* from, uint16_t count);
-#pragma aux moveBytes = "push ds" "pop es" "rep movsb" parm[di][si][cx] modify exact[es di si cx];
+#pragma aux moveBytes = \
+    "push ds" \
+    "pop es" \
+    "rep movsb" parm[di][si][cx] modify exact[es di si cx];
 
 extern "C" void fillBytes(char* to, char value, uint16_t count);
-#pragma aux fillBytes = "push ds" "pop es" "rep stosb" parm[di][al][cx] modify exact[es di cx];
+#pragma aux fillBytes = \
+    "push ds" \
+    "pop es" \
+    "rep stosb" parm[di][al][cx] modify exact[es di cx];
 
 enum { sectorSize = reportSectorSize };
 const char endOfText = 0x1A;
@@ -479,8 +483,8 @@ uint16_t reportHandleCall(uint8_t function, uint16_t handle) {
     r.h.ah = function;
     r.w.bx = handle;
     dosCall(r);
-    if (r.w.flags & INTR_CF) failReport(function == dosCloseFile && handle == reportHandle ? "close" : "write",
-                                        dosErrorReason(r.w.ax));
+    if (r.w.flags & INTR_CF)
+        failReport(function == dosCloseFile && handle == reportHandle ? "close" : "write", dosErrorReason(r.w.ax));
     return r.w.ax;
 }
 

@@ -217,9 +217,9 @@ void Emulation::cellWritten(uint32_t cell) {
         pendingCr_ = true;
     }
     if (row != screen.cursorRow() || col != column()) {
-        stop("a write into the text buffer at row " + std::to_string(row + 1) + ", column " + std::to_string(col + 1) +
-             " is not provided (only at the cursor, row " + std::to_string(screen.cursorRow() + 1) + ", column " +
-             std::to_string(column() + 1) + ", or at the start of its row)");
+        stop("a write into the text buffer at row " + std::to_string(row + 1) + ", column " + std::to_string(col + 1)
+             + " is not provided (only at the cursor, row " + std::to_string(screen.cursorRow() + 1) + ", column "
+             + std::to_string(column() + 1) + ", or at the start of its row)");
         return;
     }
     flushCarriageReturn();

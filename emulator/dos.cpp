@@ -41,8 +41,8 @@ void Emulation::dosCreate() {
     std::string name = asciiz(x.R_DS, x.R_DX);
     std::string upper = upperCase(name);
     if (upper != ReportFile::kName && upper != std::string(".\\") + ReportFile::kName) {
-        stop("INT 21h function 3Ch for '" + name + "' is not provided (only " + ReportFile::kName +
-             " in the current directory)");
+        stop("INT 21h function 3Ch for '" + name + "' is not provided (only " + ReportFile::kName
+             + " in the current directory)");
         return;
     }
     reportFailed_ = false;
@@ -71,7 +71,8 @@ void Emulation::dosWrite() {
     auto& x = emu_->x86;
     uint16_t handle = x.R_BX, count = x.R_CX;
     std::string bytes;
-    for (uint16_t i = 0; i < count; ++i) bytes += static_cast<char>(readByte(linear(x.R_DS, static_cast<uint16_t>(x.R_DX + i))));
+    for (uint16_t i = 0; i < count; ++i)
+        bytes += static_cast<char>(readByte(linear(x.R_DS, static_cast<uint16_t>(x.R_DX + i))));
     setCarry(false);
     x.R_AX = count;
     if (handle == 1 || handle == kConsoleHandle) {
@@ -223,8 +224,9 @@ void Emulation::dos() {
                 dosError(1);  // no such method
                 return;
             }
-            int64_t from = x.R_AL == 0 ? 0 : x.R_AL == 1 ? static_cast<int64_t>(pc_.report.position())
-                                                          : static_cast<int64_t>(pc_.report.size());
+            int64_t from = x.R_AL == 0   ? 0
+                           : x.R_AL == 1 ? static_cast<int64_t>(pc_.report.position())
+                                         : static_cast<int64_t>(pc_.report.size());
             int64_t to = from + static_cast<int32_t>((static_cast<uint32_t>(x.R_CX) << 16) | x.R_DX);
             if (to < 0) {
                 dosError(0x19);  // seek error
@@ -303,9 +305,10 @@ void Emulation::dos() {
 void Emulation::load(const DosProgram& program, const std::string& tail) {
     Memory& m = pc_.memory;
     uint32_t env = kDosEnvironmentSegment * 16u;
-    std::string environment = std::string("COMSPEC=C:\\COMMAND.COM") + '\0' + "PATH=C:\\" + '\0' + '\0' +
-                              '\x01' + '\0' + (program.exe ? "C:\\HDCPROBE.EXE" : "C:\\PROGRAM.COM") + '\0';
-    for (size_t i = 0; i < environment.size(); ++i) m.write(env + static_cast<uint32_t>(i), static_cast<uint8_t>(environment[i]));
+    std::string environment = std::string("COMSPEC=C:\\COMMAND.COM") + '\0' + "PATH=C:\\" + '\0' + '\0' + '\x01' + '\0'
+                              + (program.exe ? "C:\\HDCPROBE.EXE" : "C:\\PROGRAM.COM") + '\0';
+    for (size_t i = 0; i < environment.size(); ++i)
+        m.write(env + static_cast<uint32_t>(i), static_cast<uint8_t>(environment[i]));
 
     uint32_t psp = kDosPspSegment * 16u;
     auto put = [&](uint32_t at, uint8_t v) { m.write(psp + at, v); };
@@ -317,7 +320,7 @@ void Emulation::load(const DosProgram& program, const std::string& tail) {
     put(0x01, 0x20);
     putWord(0x02, kDosMemoryTop);
     putWord(0x16, kDosPspSegment);  // its own parent, as the shell's is
-    const uint8_t handles[20] = {1, 1, 1, 0, 2, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+    const uint8_t handles[20] = {1,    1,    1,    0,    2,    0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                                  0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
     for (int i = 0; i < 20; ++i) put(0x18 + i, handles[i]);
     putWord(0x2C, kDosEnvironmentSegment);

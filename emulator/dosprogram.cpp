@@ -25,8 +25,8 @@ constexpr uint32_t kRoomParagraphs = kDosMemoryTop - (kDosPspSegment + 0x10);
 
 }  // namespace
 
-std::optional<DosProgram> parseDosProgram(const std::vector<uint8_t>& file, const std::string& name,
-                                          std::string& reason, std::optional<uint64_t> fileSize) {
+std::optional<DosProgram> parseDosProgram(const std::vector<uint8_t>& file, const std::string& name, std::string& reason,
+                                          std::optional<uint64_t> fileSize) {
     const uint64_t size = fileSize ? *fileSize : file.size();
     DosProgram p;
     bool mz = file.size() >= 2 && ((file[0] == 'M' && file[1] == 'Z') || (file[0] == 'Z' && file[1] == 'M'));
@@ -72,8 +72,8 @@ std::optional<DosProgram> parseDosProgram(const std::vector<uint8_t>& file, cons
     // too large to load.
     uint32_t needed = (moduleEnd - headerBytes + 15) / 16 + word(file, 0x0A);
     if (needed > kRoomParagraphs) {
-        reason = "does not fit below A0000h (needs " + std::to_string(needed * 16) + " bytes, " +
-                 std::to_string(kRoomParagraphs * 16) + " are free)";
+        reason = "does not fit below A0000h (needs " + std::to_string(needed * 16) + " bytes, "
+                 + std::to_string(kRoomParagraphs * 16) + " are free)";
         return std::nullopt;
     }
     if (moduleEnd > file.size()) {
@@ -105,8 +105,8 @@ std::optional<DosProgram> loadDosProgram(const std::string& path, std::string& e
     std::vector<uint8_t> bytes;
     std::string why;
     if (!readFileStart(path, limit, bytes, why)) {
-        error = "--dos-program " + quotedName(path) + ": cannot be read" +
-                (why.find("FIFO") != std::string::npos ? ": " + why : "");
+        error = "--dos-program " + quotedName(path) + ": cannot be read"
+                + (why.find("FIFO") != std::string::npos ? ": " + why : "");
         return std::nullopt;
     }
     // The whole file's size, for the messages: only its start was read.
@@ -115,8 +115,8 @@ std::optional<DosProgram> loadDosProgram(const std::string& path, std::string& e
     if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) size = static_cast<uint64_t>(st.st_size);
     if (!size && bytes.size() > limit) {
         // A pipe, read only as far as a program could reach.
-        error = "--dos-program " + quotedName(path) + ": too large: over " + std::to_string(limit) +
-                " bytes, more than fits below A0000h";
+        error = "--dos-program " + quotedName(path) + ": too large: over " + std::to_string(limit)
+                + " bytes, more than fits below A0000h";
         return std::nullopt;
     }
     std::string reason;

@@ -31,8 +31,8 @@ constexpr uint16_t kDosMemoryTop = 0xA000;  // segment where RAM ends
 // Parses a program file's bytes; name decides .COM (no MZ header, name
 // ending in .COM). file may hold only the start of a larger file, whose
 // whole size is then fileSize. On a problem, nullopt and the reason.
-std::optional<DosProgram> parseDosProgram(const std::vector<uint8_t>& file, const std::string& name,
-                                          std::string& reason, std::optional<uint64_t> fileSize = std::nullopt);
+std::optional<DosProgram> parseDosProgram(const std::vector<uint8_t>& file, const std::string& name, std::string& reason,
+                                          std::optional<uint64_t> fileSize = std::nullopt);
 
 // Reads and parses the file; the message names the file.
 std::optional<DosProgram> loadDosProgram(const std::string& path, std::string& error);

@@ -49,9 +49,7 @@ private:
             pc_.memory.write(address, value);
     }
     uint8_t tickByte(uint32_t address);
-    uint16_t readWord(uint32_t address) {
-        return static_cast<uint16_t>(readByte(address) | (readByte(address + 1) << 8));
-    }
+    uint16_t readWord(uint32_t address) { return static_cast<uint16_t>(readByte(address) | (readByte(address + 1) << 8)); }
     void writeWord(uint32_t address, uint16_t value) {
         writeByte(address, static_cast<uint8_t>(value));
         writeByte(address + 1, static_cast<uint8_t>(value >> 8));

@@ -17,8 +17,7 @@ bool family386(CpuFamily f) { return f == CpuFamily::i80386 || f == CpuFamily::i
 // Opcodes that the 80186 added to the 8086's set (the V20 and V30 have
 // them too).
 bool added186(uint8_t op) {
-    return (op >= 0x60 && op <= 0x62) || (op >= 0x68 && op <= 0x6F) || op == 0xC0 || op == 0xC1 || op == 0xC8 ||
-           op == 0xC9;
+    return (op >= 0x60 && op <= 0x62) || (op >= 0x68 && op <= 0x6F) || op == 0xC0 || op == 0xC1 || op == 0xC8 || op == 0xC9;
 }
 
 Emulation* self(x86emu_t* emu) { return static_cast<Emulation*>(emu->_private); }
@@ -50,8 +49,8 @@ unsigned Emulation::memio(x86emu_t* emu, u32 addr, u32* val, unsigned type) {
     // count and from the top of the map.
     uint32_t a = addr & (kMemorySize - 1);
     unsigned kind = type & ~0xFFu;
-    if (e.direct_ && (kind == X86EMU_MEMIO_R || kind == X86EMU_MEMIO_X) && a < kMemorySize - 4 &&
-        (a > kMidnightAddress || a + 4 <= kTickAddress) && (a + 4 <= e.textBase_ || a >= e.textBase_ + kTextPageBytes)) {
+    if (e.direct_ && (kind == X86EMU_MEMIO_R || kind == X86EMU_MEMIO_X) && a < kMemorySize - 4
+        && (a > kMidnightAddress || a + 4 <= kTickAddress) && (a + 4 <= e.textBase_ || a >= e.textBase_ + kTextPageBytes)) {
         const uint8_t* p = e.direct_ + a;
         switch (type & 0xFF) {
             case X86EMU_MEMIO_16:
@@ -111,8 +110,8 @@ int Emulation::codeCheck(x86emu_t* emu) {
         e.writeWord(at, flags);
     }
     if (e.result_.instructions >= e.options_.maxInstructions) {
-        e.stop("stopped after " + std::to_string(e.result_.instructions) + " instructions (the limit, see " +
-               "--max-instructions) at " + e.here());
+        e.stop("stopped after " + std::to_string(e.result_.instructions) + " instructions (the limit, see "
+               + "--max-instructions) at " + e.here());
         return 1;
     }
     ++e.result_.instructions;
@@ -128,8 +127,8 @@ bool Emulation::checkInstruction() {
         Plain() {
             for (int b = 0; b < 256; ++b) {
                 auto o = static_cast<uint8_t>(b);
-                bool prefix = o == 0x26 || o == 0x2E || o == 0x36 || o == 0x3E || o == 0xF0 || o == 0xF2 ||
-                              o == 0xF3 || (o >= 0x64 && o <= 0x67);
+                bool prefix = o == 0x26 || o == 0x2E || o == 0x36 || o == 0x3E || o == 0xF0 || o == 0xF2 || o == 0xF3
+                              || (o >= 0x64 && o <= 0x67);
                 op[b] = !(prefix || added186(o) || o == 0x0F || o == 0x63 || o == 0x9C || o == 0x9D || o == 0xF4);
             }
         }

@@ -93,8 +93,8 @@ bool unknownMethod(uLong method, std::string& reason) {
     std::string what = "an unknown method";
     for (const auto& [number, name] : names)
         if (number == method) what = name;
-    reason = "cannot be read: compressed with " + what + " (method " + std::to_string(method) +
-             "), which hdcprobe cannot decompress";
+    reason = "cannot be read: compressed with " + what + " (method " + std::to_string(method)
+             + "), which hdcprobe cannot decompress";
     return false;
 }
 
@@ -109,8 +109,7 @@ void member(unzFile zip, const ZipMember& take, const ZipFault& fault) {
     if (info.uncompressed_size > kIdentifyMaxSize) return fault(name, tooLarge(" after decompression"));
     std::vector<uint8_t> bytes;
     std::string reason;
-    const bool read = info.compression_method == 0 || info.compression_method == Z_DEFLATED
-                          ? inflated(zip, bytes, reason)
+    const bool read = info.compression_method == 0 || info.compression_method == Z_DEFLATED ? inflated(zip, bytes, reason)
                       : info.compression_method == Z_BZIP2ED ? bunzipped(zip, info, bytes, reason)
                                                              : unknownMethod(info.compression_method, reason);
     if (!read) return fault(name, reason);
@@ -160,9 +159,7 @@ ZPOS64_T ZCALLBACK memoryTell(voidpf, voidpf stream) { return static_cast<Memory
 long ZCALLBACK memorySeek(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
     auto* f = static_cast<MemoryFile*>(stream);
     // As on a file: past the end is allowed, and reads there find nothing.
-    const ZPOS64_T from = origin == ZLIB_FILEFUNC_SEEK_SET   ? 0
-                          : origin == ZLIB_FILEFUNC_SEEK_CUR ? f->at
-                                                             : f->bytes->size();
+    const ZPOS64_T from = origin == ZLIB_FILEFUNC_SEEK_SET ? 0 : origin == ZLIB_FILEFUNC_SEEK_CUR ? f->at : f->bytes->size();
     if (from + offset < from) return -1;
     f->at = from + offset;
     return 0;

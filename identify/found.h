@@ -20,20 +20,20 @@ struct Found {
     std::string name;  // as the text form heads its block
     std::string path;
     std::string member;
-    std::vector<std::string> parts;  // the even and odd chip of a pair
-    std::optional<size_t> offset;    // of an option ROM inside a BIOS image
-    std::optional<uint32_t> address; // where that option ROM lies on the machine
-    std::string kind;                // empty for a file that could not be read
+    std::vector<std::string> parts;   // the even and odd chip of a pair
+    std::optional<size_t> offset;     // of an option ROM inside a BIOS image
+    std::optional<uint32_t> address;  // where that option ROM lies on the machine
+    std::string kind;                 // empty for a file that could not be read
     std::string kindLine;
-    size_t size = 0;                 // of the file, member or pair
-    size_t imageSize = 0;            // of what was identified
+    size_t size = 0;       // of the file, member or pair
+    size_t imageSize = 0;  // of what was identified
     std::optional<size_t> declaredSize;
     std::string sizeByte, sizeJudgement, sizeNote;  // of an option ROM
     std::string modelByte, model, date;             // of a BIOS
     std::string checksum, crc32, fileCrc32, sha1;
-    std::optional<bool> checksumGood;    // an option ROM's sums to 00
-    std::string crc32Window;             // "first 8 KB", "last 8 KB"
-    std::string identifiedBy;            // "catalogue", "XTIDE title", "banner signature"
+    std::optional<bool> checksumGood;  // an option ROM's sums to 00
+    std::string crc32Window;           // "first 8 KB", "last 8 KB"
+    std::string identifiedBy;          // "catalogue", "XTIDE title", "banner signature"
     std::optional<bool> scansExpansionRoms;
     std::vector<std::string> identity;  // UTF-8
     std::string romText;                // a banner or version whole, where the report's rule cuts it

@@ -16,11 +16,11 @@ namespace app {
 
 // Exit statuses of --identify, as emulators' ROM identification modes give
 // them; 1 (an output error) and 2 (a usage error) are the program's own.
-constexpr int kIdentifyAll = 0;          // every file identified
-constexpr int kIdentifyAllRoms = 7;      // every ROM image, but some files were none
-constexpr int kIdentifySome = 8;         // some identified, some not
-constexpr int kIdentifyNone = 9;         // none identified
-constexpr int kIdentifyNoFiles = 2;      // no file found at all
+constexpr int kIdentifyAll = 0;      // every file identified
+constexpr int kIdentifyAllRoms = 7;  // every ROM image, but some files were none
+constexpr int kIdentifySome = 8;     // some identified, some not
+constexpr int kIdentifyNone = 9;     // none identified
+constexpr int kIdentifyNoFiles = 2;  // no file found at all
 
 // Largest file, archive member or image pair that is looked at.
 constexpr size_t kIdentifyMaxSize = 0x100000;

@@ -146,8 +146,8 @@ size_t chipSize(const uint8_t* bytes, size_t n, std::vector<std::string>& notes)
         if (!ff && !zero) break;
         size_t lower = half;
         while (lower / 2 >= minimum && allBytes(bytes + lower / 2, lower / 2, ff ? 0xFF : 0x00)) lower /= 2;
-        notes.push_back("upper " + kbText(block - lower) + " all " + (ff ? "FFh" : "00h") +
-                        " (a smaller chip in a larger socket): identified by its first " + kbText(lower));
+        notes.push_back("upper " + kbText(block - lower) + " all " + (ff ? "FFh" : "00h")
+                        + " (a smaller chip in a larger socket): identified by its first " + kbText(lower));
         block = lower;
     }
     return block;
@@ -162,8 +162,8 @@ size_t romAtTop(const uint8_t* bytes, size_t n, std::vector<std::string>& notes)
     size_t upper = n / 2;
     while (upper / 2 >= 2048 && allBytes(bytes + n - upper, upper / 2, fill)) upper /= 2;
     if (bytes[n - upper] != 0x55 || bytes[n - upper + 1] != 0xAA) return 0;
-    notes.push_back("lower " + kbText(n - upper) + " all " + (fill == 0xFF ? "FFh" : "00h") +
-                    " (an image burnt at the top of a larger chip): identified by its last " + kbText(upper));
+    notes.push_back("lower " + kbText(n - upper) + " all " + (fill == 0xFF ? "FFh" : "00h")
+                    + " (an image burnt at the top of a larger chip): identified by its last " + kbText(upper));
     return n - upper;
 }
 

@@ -76,8 +76,7 @@ public:
     }
 
     int finish() {
-        if (json_) out_ << Json(documents_).dump(2, ' ', false, Json::error_handler_t::replace)
-                        << "\n";
+        if (json_) out_ << Json(documents_).dump(2, ' ', false, Json::error_handler_t::replace) << "\n";
         if (found_ == 0) {
             if (unidentified_ == 0) err_ << "hdcprobe: --identify: no file found\n";
             return kIdentifyNoFiles;
@@ -135,8 +134,10 @@ private:
         if (isZip(bytes)) {
             if (!pipe) return archive(path);
             if (bytes.size() > kPipedArchiveMaxSize)
-                return fail(f, "a ZIP archive of over " + std::to_string(kPipedArchiveMaxSize >> 20) +
-                                   " MB on a pipe: give it as a file", true);
+                return fail(f,
+                            "a ZIP archive of over " + std::to_string(kPipedArchiveMaxSize >> 20)
+                                + " MB on a pipe: give it as a file",
+                            true);
             return archive(path, &bytes);
         }
         if (bytes.empty()) return fail(f, "the file is empty", true);
@@ -186,7 +187,8 @@ private:
     void pair(const std::string& arg) {
         size_t plus = arg.find('+');
         for (size_t p = plus; p != std::string::npos; p = arg.find('+', p + 1)) {
-            struct stat a {}, b {};
+            struct stat a {
+            }, b{};
             if (stat(arg.substr(0, p).c_str(), &a) == 0 && stat(arg.substr(p + 1).c_str(), &b) == 0) {
                 plus = p;
                 break;
@@ -208,8 +210,10 @@ private:
                 return fail(f, sim::shownName(names[i]) + ": too large for one of two chips: over 512 KB", true);
         }
         if (halves[0].size() != halves[1].size())
-            return fail(f, "the two chips differ in size: " + std::to_string(halves[0].size()) + " and " +
-                               std::to_string(halves[1].size()) + " bytes", true);
+            return fail(f,
+                        "the two chips differ in size: " + std::to_string(halves[0].size()) + " and "
+                            + std::to_string(halves[1].size()) + " bytes",
+                        true);
         std::vector<uint8_t> bytes(halves[0].size() * 2);
         for (size_t i = 0; i < halves[0].size(); ++i) {
             bytes[2 * i] = halves[0][i];

@@ -73,8 +73,8 @@ enum TimeOfDayFunction { timeReadTicks = 0x00 };
 enum DosFunction {
     dosTerminate = 0x00,
     dosDisplayChar = 0x02,
-    dosRawInput = 0x07,  // a key, without echo or Ctrl-C check
-    dosKeyInput = 0x08,  // a key, without echo
+    dosRawInput = 0x07,       // a key, without echo or Ctrl-C check
+    dosKeyInput = 0x08,       // a key, without echo
     dosDisplayString = 0x09,  // up to a '$'
     dosInputStatus = 0x0B,
     dosCurrentDrive = 0x19,
@@ -86,9 +86,9 @@ enum DosFunction {
     dosCreateFile = 0x3C,
     dosOpenFile = 0x3D,
     dosCloseFile = 0x3E,
-    dosWriteFile = 0x40,  // CX 0: the file ends at the file pointer
+    dosWriteFile = 0x40,        // CX 0: the file ends at the file pointer
     dosMoveFilePointer = 0x42,  // AL 00h: to CX:DX from the start
-    dosIoctl = 0x44,  // AL 00h: device information, 01h: set it
+    dosIoctl = 0x44,            // AL 00h: device information, 01h: set it
     dosDuplicateHandle = 0x45,
     dosCurrentDirectory = 0x47,
     dosResizeBlock = 0x4A,

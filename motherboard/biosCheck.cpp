@@ -52,8 +52,7 @@ static void writeIdentityLines(const char* label) {
 
 static bool classFitsCpu(const Text& classText) {
     if (cpuTypeText == "8086/8088/80186/80188/V20/V30") return !(classText == "AT");
-    if (cpuTypeText == "80286" || cpuTypeText == "80386 or later")
-        return !(classText == "PC" || classText == "XT");
+    if (cpuTypeText == "80286" || cpuTypeText == "80386 or later") return !(classText == "PC" || classText == "XT");
     return true;
 }
 

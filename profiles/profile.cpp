@@ -61,8 +61,9 @@ public:
 
     MachineConfig load(const toml::table& root) {
         if (root.empty()) throw ProfileError{{1, 1}, "the profile is empty: describe at least the cpu or a ROM"};
-        checkKeys(root, "", {"name", "description", "cpu", "clock", "keys", "bios", "option_rom", "roms", "memory",
-                             "vectors", "drives", "disk"});
+        checkKeys(root, "",
+                  {"name", "description", "cpu", "clock", "keys", "bios", "option_rom", "roms", "memory", "vectors",
+                   "drives", "disk"});
         MachineConfig m;
         if (root.get("drives")) {
             // Drives the profile lists are all there is.
@@ -122,7 +123,8 @@ private:
     static int64_t integer(const toml::node& n, const std::string& key, int64_t lo, int64_t hi) {
         if (!n.is_integer()) fail(n, key + ": expected an integer, found " + typeName(n));
         int64_t v = n.as_integer()->get();
-        if (v < lo || v > hi) fail(n, key + ": " + std::to_string(v) + " is outside " + std::to_string(lo) + " to " + std::to_string(hi));
+        if (v < lo || v > hi)
+            fail(n, key + ": " + std::to_string(v) + " is outside " + std::to_string(lo) + " to " + std::to_string(hi));
         return v;
     }
 
@@ -145,7 +147,8 @@ private:
             return static_cast<uint32_t>(std::stoul(s, nullptr, 16));
         uint16_t seg = 0, off = 0;
         if (!parseSegOff(s, seg, off))
-            fail(n, key + ": bad address '" + s + "': expected hex SEG:OFF such as \"C800:0000\" or a linear address such as \"C8000\"");
+            fail(n, key + ": bad address '" + s
+                        + "': expected hex SEG:OFF such as \"C800:0000\" or a linear address such as \"C8000\"");
         uint32_t linearAddress = seg * 16u + off;
         if (linearAddress >= kMemorySize) fail(n, key + ": address '" + s + "' lies beyond the first megabyte");
         return linearAddress;
@@ -177,7 +180,8 @@ private:
         checkKeys(t, "bios", {"file", "size", "crc32", "model_byte", "date", "banner", "banner_offset"});
         if (auto* f = t.get("file")) {
             for (const char* k : {"size", "crc32", "model_byte", "date", "banner", "banner_offset"})
-                if (auto* other = t.get(k)) fail(*other, std::string("bios: '") + k + "' describes a stand-in image; it cannot go with 'file'");
+                if (auto* other = t.get(k))
+                    fail(*other, std::string("bios: '") + k + "' describes a stand-in image; it cannot go with 'file'");
             return imageFile(*f, "bios.file", kBiosImageMaxSize);
         }
         BiosStandIn params;
@@ -189,12 +193,14 @@ private:
             if (params.dateText.size() > 8) fail(*n, "bios.date: at most 8 characters");
         }
         if (auto* n = t.get("banner")) params.banner = string(*n, "bios.banner");
-        if (auto* n = t.get("banner_offset")) params.bannerOffset = static_cast<uint32_t>(integer(*n, "bios.banner_offset", 0, 8191));
+        if (auto* n = t.get("banner_offset"))
+            params.bannerOffset = static_cast<uint32_t>(integer(*n, "bios.banner_offset", 0, 8191));
         std::string why;
         auto image = makeBiosStandIn(params, &why);
         if (image.empty())
-            standInFailure(t, "bios", why, {{"CRC", "crc32"}, {"model byte", "model_byte"}, {"date", "date"},
-                                            {"banner", "banner"}, {"", "size"}});
+            standInFailure(
+                t, "bios", why,
+                {{"CRC", "crc32"}, {"model byte", "model_byte"}, {"date", "date"}, {"banner", "banner"}, {"", "size"}});
         return image;
     }
 
@@ -203,21 +209,27 @@ private:
         const size_t maxSize = kOptionRomLimit - kOptionRomBase;
         if (auto* f = t.get("file")) {
             for (const char* k : {"size_byte", "image_size", "crc32", "zero_checksum", "text", "text_offset"})
-                if (auto* other = t.get(k)) fail(*other, std::string("option_rom: '") + k + "' describes a stand-in image; it cannot go with 'file'");
+                if (auto* other = t.get(k))
+                    fail(*other,
+                         std::string("option_rom: '") + k + "' describes a stand-in image; it cannot go with 'file'");
             return imageFile(*f, "option_rom.file", maxSize);
         }
         OptionRomStandIn params;
-        if (auto* n = t.get("size_byte")) params.sizeByte = static_cast<uint8_t>(integer(*n, "option_rom.size_byte", 0, 255));
-        if (auto* n = t.get("image_size")) params.imageSize = static_cast<size_t>(integer(*n, "option_rom.image_size", 3, maxSize));
+        if (auto* n = t.get("size_byte"))
+            params.sizeByte = static_cast<uint8_t>(integer(*n, "option_rom.size_byte", 0, 255));
+        if (auto* n = t.get("image_size"))
+            params.imageSize = static_cast<size_t>(integer(*n, "option_rom.image_size", 3, maxSize));
         if (auto* n = t.get("crc32")) params.crc = crc(*n, "option_rom.crc32");
         if (auto* n = t.get("zero_checksum")) params.zeroChecksum = boolean(*n, "option_rom.zero_checksum");
         if (auto* n = t.get("text")) params.text = string(*n, "option_rom.text");
-        if (auto* n = t.get("text_offset")) params.textOffset = static_cast<uint32_t>(integer(*n, "option_rom.text_offset", 3, maxSize - 1));
+        if (auto* n = t.get("text_offset"))
+            params.textOffset = static_cast<uint32_t>(integer(*n, "option_rom.text_offset", 3, maxSize - 1));
         std::string why;
         auto image = makeOptionRomStandIn(params, &why);
         if (image.empty())
-            standInFailure(t, "option_rom", why, {{"CRC", "crc32"}, {"text", "text"}, {"checksum", "zero_checksum"},
-                                                  {"", "image_size"}, {"", "size_byte"}});
+            standInFailure(
+                t, "option_rom", why,
+                {{"CRC", "crc32"}, {"text", "text"}, {"checksum", "zero_checksum"}, {"", "image_size"}, {"", "size_byte"}});
         if (image.size() > maxSize)
             standInFailure(t, "option_rom", "the image would reach past EFFFFh", {{"", "image_size"}, {"", "size_byte"}});
         return image;
@@ -252,7 +264,8 @@ private:
             if (bytes == nullptr && text == nullptr) fail(t, "memory: an entry needs either 'bytes' or 'text'");
             if (bytes != nullptr && text != nullptr) fail(*text, "memory: an entry has 'bytes' or 'text', not both");
             if (bytes) {
-                if (!bytes->is_array()) fail(*bytes, "memory.bytes: expected an array of integers, found " + typeName(*bytes));
+                if (!bytes->is_array())
+                    fail(*bytes, "memory.bytes: expected an array of integers, found " + typeName(*bytes));
                 for (const toml::node& b : *bytes->as_array())
                     patch.bytes.push_back(static_cast<uint8_t>(integer(b, "memory.bytes", 0, 255)));
             } else {
@@ -265,9 +278,9 @@ private:
                 patch.bytes = *bytes;
             }
             if (patch.address + patch.bytes.size() > kMemorySize)
-                fail(*addr, "memory.address: " + std::to_string(patch.bytes.size()) +
-                                (patch.bytes.size() == 1 ? " byte" : " bytes") + " from " +
-                                hexAddress(patch.address) + " reach past the first megabyte");
+                fail(*addr, "memory.address: " + std::to_string(patch.bytes.size())
+                                + (patch.bytes.size() == 1 ? " byte" : " bytes") + " from " + hexAddress(patch.address)
+                                + " reach past the first megabyte");
             m.patches.push_back(patch);
         }
     }
@@ -361,9 +374,9 @@ private:
             Span mine{r.address, r.address + static_cast<uint32_t>(r.bytes.size()), "roms entry"};
             for (const Span& s : spans)
                 if (mine.begin < s.end && s.begin < mine.end)
-                    fail(*romNodes_[i], "roms.address: this image (" + hexAddress(mine.begin) + "-" +
-                                            hexAddress(mine.end - 1) + ") overlaps " + s.name + " (" +
-                                            hexAddress(s.begin) + "-" + hexAddress(s.end - 1) + ")");
+                    fail(*romNodes_[i], "roms.address: this image (" + hexAddress(mine.begin) + "-"
+                                            + hexAddress(mine.end - 1) + ") overlaps " + s.name + " (" + hexAddress(s.begin)
+                                            + "-" + hexAddress(s.end - 1) + ")");
             spans.push_back({mine.begin, mine.end, "an earlier roms entry"});
         }
     }
@@ -521,7 +534,8 @@ std::optional<MachineConfig> loadProfileText(const std::string& text, const std:
         return std::nullopt;
     }
     if (auto where = tooDeep(text)) {
-        error = located(sourceName, *where, "tables and arrays nest more than " + std::to_string(kMaxNesting) + " levels deep");
+        error = located(sourceName, *where,
+                        "tables and arrays nest more than " + std::to_string(kMaxNesting) + " levels deep");
         return std::nullopt;
     }
     toml::table root;

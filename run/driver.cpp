@@ -64,8 +64,8 @@ Text getDateTimeString() {
     uint8_t month, day, hour, minute, second;
     getLocalDate(year, month, day);
     getLocalTime(hour, minute, second);
-    return twoDigits(day) + "/" + twoDigits(month) + "/" + longToDecimal(year) + " " + twoDigits(hour) + ":" +
-           twoDigits(minute) + ":" + twoDigits(second);
+    return twoDigits(day) + "/" + twoDigits(month) + "/" + longToDecimal(year) + " " + twoDigits(hour) + ":"
+           + twoDigits(minute) + ":" + twoDigits(second);
 }
 
 void endOfRun() {

@@ -11,9 +11,7 @@ Text byteToHex(uint8_t value) {
     return t;
 }
 
-Text wordToHex(uint16_t value) {
-    return longToHex(value, 4);
-}
+Text wordToHex(uint16_t value) { return longToHex(value, 4); }
 
 Text longToHex(uint32_t value, uint8_t digits) {
     Text t;

@@ -47,9 +47,7 @@ void commitReport() {
     if (reportToFile == 1) reportFileCommit();
 }
 
-void showProgress(const Text& text) {
-    consoleWrite(text);
-}
+void showProgress(const Text& text) { consoleWrite(text); }
 
 void endProgress(uint8_t clearRest) {
     consoleWrite("\r");

@@ -7,11 +7,7 @@
 
 #include "run/text.h"
 
-enum {
-    colorGreen = 2,
-    colorLightGrey = 7,
-    colorLightRed = 12
-};
+enum { colorGreen = 2, colorLightGrey = 7, colorLightRed = 12 };
 
 void writeOut(const Text& text);
 void writeOutLn(const Text& text);

@@ -46,9 +46,9 @@ std::string diskImageProblem(const std::string& path, const DriveConfig& drive) 
     if (size % kSectorSize != 0)
         return std::to_string(size) + (size == 1 ? " byte is" : " bytes is") + " not a whole number of 512-byte sectors";
     if (size > capacity)
-        return std::to_string(size) + " bytes is more than the geometry " + std::to_string(drive.cylinders) + "," +
-               std::to_string(drive.heads) + "," + std::to_string(drive.sectors) + " holds (" +
-               std::to_string(capacity) + " bytes)";
+        return std::to_string(size) + " bytes is more than the geometry " + std::to_string(drive.cylinders) + ","
+               + std::to_string(drive.heads) + "," + std::to_string(drive.sectors) + " holds (" + std::to_string(capacity)
+               + " bytes)";
     return "";
 }
 
@@ -108,7 +108,7 @@ uint8_t DiskBios::serve(RegisterBlock& regs, Memory& memory) {
         return diskBadCommand;
     }
     switch (function) {
-        case diskReset:  // the controller answers, drive or not
+        case diskReset:          // the controller answers, drive or not
         case diskSetParameters:  // they go to the controller
             return diskOk;
         case diskRamDiagnostic:

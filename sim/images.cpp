@@ -25,7 +25,9 @@ bool readFileStart(const std::string& path, size_t limit, std::vector<uint8_t>& 
         // A writer waiting in its open() is woken by ours: a moment for it
         // to begin. Then a read that finds no data tells a writer that is
         // there (EAGAIN) from none (the end of the file).
-        struct pollfd p {fd, POLLIN, 0};
+        struct pollfd p {
+            fd, POLLIN, 0
+        };
         while (poll(&p, 1, 200) < 0 && errno == EINTR) {
         }
         uint8_t first = 0;

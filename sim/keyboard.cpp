@@ -133,7 +133,9 @@ bool Keyboard::hostKeyReady() {
     if (hostEnded_) return false;
     if (pending_ >= 0) return true;
     if (isTerminal_) enterRawMode();
-    struct pollfd p {fd_, POLLIN, 0};
+    struct pollfd p {
+        fd_, POLLIN, 0
+    };
     // A short wait keeps the caller's busy poll from eating a whole core.
     int r = poll(&p, 1, 10);
     if (r <= 0) {
@@ -184,7 +186,9 @@ char Keyboard::takeKey() {
     if (isTerminal_) {
         // One press of a cursor or function key sends several bytes: take
         // them with it.
-        struct pollfd p {fd_, POLLIN, 0};
+        struct pollfd p {
+            fd_, POLLIN, 0
+        };
         unsigned char rest[16];
         for (int i = 0; i < 4 && poll(&p, 1, 5) > 0 && read(fd_, rest, sizeof rest) > 0; ++i) {
         }

@@ -17,8 +17,8 @@ struct DriveConfig {
     bool present = true;
     uint16_t cylinders = 306;  // a 10 MB ST-412 drive of the XT
     uint8_t heads = 4;
-    uint8_t sectors = 17;      // per track
-    std::string imagePath;     // raw image (512-byte sectors, C/H/S order); empty: none
+    uint8_t sectors = 17;   // per track
+    std::string imagePath;  // raw image (512-byte sectors, C/H/S order); empty: none
 };
 
 // A fault the disk BIOS answers with: every call of the function, or only
@@ -37,7 +37,7 @@ inline DriveConfig absentDrive() {
 
 struct DiskConfig {
     DriveConfig drives[2] = {DriveConfig{}, absentDrive()};  // 80h, 81h
-    bool diagnostics = true;  // controller knows functions 12h and 14h
+    bool diagnostics = true;                                 // controller knows functions 12h and 14h
     std::vector<DiskFault> faults;
 };
 
@@ -63,8 +63,8 @@ struct MachineConfig {
     std::vector<uint8_t> optionRom;  // mapped at C8000h; empty: none
     uint16_t int0dSegment = 0xF000;  // interrupt 0Dh vector
     uint16_t int0dOffset = 0xFF23;
-    std::optional<DateTime> clock;   // a fixed start for the clock
-    std::string keys;                // key presses to feed before the host's
+    std::optional<DateTime> clock;  // a fixed start for the clock
+    std::string keys;               // key presses to feed before the host's
     DiskConfig disk;
     std::vector<ExtraRom> extraRoms;
     std::vector<MemoryPatch> patches;

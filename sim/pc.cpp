@@ -51,9 +51,8 @@ Pc::Pc(const MachineConfig& config) : cpu(config.cpu), disk_(std::make_unique<Di
     if (config.clock) clock.setStart(*config.clock);
     keyboard.addScript(config.keys);
     auto onOutputFailure = [this](const std::string& message) { fatal(message); };
-    console.setFailureHandler([onOutputFailure](const std::string& reason) {
-        onOutputFailure("cannot write to standard output: " + reason);
-    });
+    console.setFailureHandler(
+        [onOutputFailure](const std::string& reason) { onOutputFailure("cannot write to standard output: " + reason); });
     report.setFailureHandler(onOutputFailure);
     keyboard.setWaitHandlers([this] { console.keyWaitBegins(); }, [this] { console.keyWaitEnds(); });
     keyboard.setContinueHandler([this] { console.redrawLine(); });

@@ -34,9 +34,7 @@ void ReportFile::abandon() {
     fd_ = -1;
 }
 
-std::string ReportFile::path() const {
-    return directory_.empty() ? std::string(kName) : directory_ + "/" + kName;
-}
+std::string ReportFile::path() const { return directory_.empty() ? std::string(kName) : directory_ + "/" + kName; }
 
 void ReportFile::fail(const std::string& verb, const std::string& reason) {
     if (fd_ >= 0) ::close(fd_);

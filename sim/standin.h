@@ -20,22 +20,22 @@ void forceCrc32(std::vector<uint8_t>& data, size_t begin, size_t end, size_t pat
 
 // A motherboard BIOS image, mapped so that its last byte is at FFFFFh.
 struct BiosStandIn {
-    size_t size = 8192;                  // 1 byte to 64 KB
-    std::optional<uint32_t> crc;         // CRC-32 of the last 8 KB
-    std::optional<uint8_t> modelByte;    // at FFFFEh
-    std::string dateText;                // at FFFF5h, at most 8 characters
-    std::string banner;                  // a text inside the last 8 KB...
-    uint32_t bannerOffset = 0;           // ...at FE000h plus this offset
+    size_t size = 8192;                // 1 byte to 64 KB
+    std::optional<uint32_t> crc;       // CRC-32 of the last 8 KB
+    std::optional<uint8_t> modelByte;  // at FFFFEh
+    std::string dateText;              // at FFFF5h, at most 8 characters
+    std::string banner;                // a text inside the last 8 KB...
+    uint32_t bannerOffset = 0;         // ...at FE000h plus this offset
 };
 
 // An option ROM image for C8000h.
 struct OptionRomStandIn {
-    uint8_t sizeByte = 0x10;             // third byte, units of 512 bytes
-    size_t imageSize = 0;                // 0: as the size byte declares
-    std::optional<uint32_t> crc;         // CRC-32 over what section 3 covers
-    bool zeroChecksum = true;            // 8-bit sum of the declared size is 00
-    std::string text;                    // a text in the ROM, such as a title...
-    uint32_t textOffset = 0;             // ...at this offset
+    uint8_t sizeByte = 0x10;      // third byte, units of 512 bytes
+    size_t imageSize = 0;         // 0: as the size byte declares
+    std::optional<uint32_t> crc;  // CRC-32 over what section 3 covers
+    bool zeroChecksum = true;     // 8-bit sum of the declared size is 00
+    std::string text;             // a text in the ROM, such as a title...
+    uint32_t textOffset = 0;      // ...at this offset
 };
 
 // Both fail with a message for parameters that cannot be met (a text that

@@ -106,14 +106,14 @@ TEST_F(BiosCheck, NoMbCheckSkipsWithoutReadingMemory) {
     EXPECT_EQ(run->pc.memory.readCount(), before);
     auto lines = run->screenLines();
     lines.resize(7);
-    EXPECT_EQ(lines, (std::vector<std::string>{"", kBorder, kTitle, kBorder, "",
-                                                ">>> Skipping this part because '/nombcheck' used as a command line switch.",
-                                                ""}));
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{"", kBorder, kTitle, kBorder, "",
+                                        ">>> Skipping this part because '/nombcheck' used as a command line switch.", ""}));
     EXPECT_NE(run->output().find("command line switch.\n\nPress a key to continue "), std::string::npos);
     EXPECT_EQ(abortRequested, 0);
     // Left as at start-up: section 4 then sees no IBM model.
-    EXPECT_EQ(motherboardRom.found + motherboardRom.supportsExpansionRoms + motherboardRom.isIbm5150 +
-                  motherboardRom.isIbm5160,
+    EXPECT_EQ(motherboardRom.found + motherboardRom.supportsExpansionRoms + motherboardRom.isIbm5150
+                  + motherboardRom.isIbm5160,
               0);
     EXPECT_EQ(crcText.length, 0);
 }

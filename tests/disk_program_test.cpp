@@ -66,7 +66,7 @@ TEST(DiskProgram, DiskOptionsApplyToTheTargetDrive) {
     EXPECT_EQ(r.status, 0);
     auto steps = stepLines(r.out);
     ASSERT_EQ(steps.size(), 10u);
-    const char* results[] = {"Successful", "Successful", "Successful",       "Successful",       "Yes",
+    const char* results[] = {"Successful", "Successful",       "Successful",       "Successful",       "Yes",
                              "Successful", "FAIL [error=40h]", "FAIL [error=10h]", "FAIL [error=40h]", "Successful"};
     for (size_t i = 0; i < 10; ++i) {
         EXPECT_NE(steps[i].find(std::string("= ") + results[i] + " "), std::string::npos) << steps[i];

@@ -23,8 +23,8 @@ protected:
     void TearDown() override { sim::install(nullptr); }
 
     // One call; CX and DH from cylinder, head and sector, ES:BX the buffer.
-    RegisterBlock call(uint8_t function, uint8_t drive, uint16_t cylinder = 0, uint8_t head = 0,
-                       uint8_t sector = 1, uint8_t count = 1) {
+    RegisterBlock call(uint8_t function, uint8_t drive, uint16_t cylinder = 0, uint8_t head = 0, uint8_t sector = 1,
+                       uint8_t count = 1) {
         RegisterBlock r{};
         r.ax.b.h = function;
         r.ax.b.l = count;
@@ -128,7 +128,7 @@ TEST_F(DiskBios, GeometryLimitsSeeksAndReads) {
 TEST_F(DiskBios, RegistersAreLeftAsAnXtBiosLeavesThem) {
     start(sim::DiskConfig());
     for (uint8_t function : {diskReset, diskSetParameters, diskSeek, diskTestReady, diskRecalibrate, diskRamDiagnostic,
-                              diskControllerDiagnostic, diskRead}) {
+                             diskControllerDiagnostic, diskRead}) {
         RegisterBlock r = call(function, 0x80, 0x105, 2, 9, 1);
         EXPECT_EQ(r.ax.b.l, 1) << std::hex << int(function);
         EXPECT_EQ(r.cx.x, 0x0549) << std::hex << int(function);
@@ -156,7 +156,9 @@ TEST_F(DiskBios, ReadsDeliverTheImageSectorsAtEsBx) {
     disk.drives[0].sectors = 3;
     disk.drives[0].imagePath = dir + "/disk.img";
     start(disk);
-    auto sectorOf = [&](uint32_t lba) { return std::vector<uint8_t>(image.begin() + lba * 512, image.begin() + (lba + 1) * 512); };
+    auto sectorOf = [&](uint32_t lba) {
+        return std::vector<uint8_t>(image.begin() + lba * 512, image.begin() + (lba + 1) * 512);
+    };
     auto bufferSector = [&](int n) { return std::vector<uint8_t>(buffer + n * 512, buffer + (n + 1) * 512); };
 
     RegisterBlock r = call(diskRead, 0x80, 5, 1, 2);  // (5*2 + 1)*3 + 1 = 34

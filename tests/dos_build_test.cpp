@@ -297,8 +297,8 @@ TEST_F(DosBuild, The8088LoopsGiveThePortableLoopsCrcAndSum) {
     for (const std::string& line : lines) {
         int32_t n = std::stol(line.substr(0, line.find(' ')));
         Text crc = longToHex(static_cast<uint32_t>(getCrc32longInt(0xC800, n)), 8), sum = getCs32BitString(0xC800, n);
-        EXPECT_EQ(line, std::to_string(n) + " " + std::string(crc.chars, crc.length) + " " +
-                            std::string(sum.chars, sum.length));
+        EXPECT_EQ(line,
+                  std::to_string(n) + " " + std::string(crc.chars, crc.length) + " " + std::string(sum.chars, sum.length));
     }
     sim::install(nullptr);
 }
@@ -324,8 +324,8 @@ TEST_F(DosBuild, TheReportIsCommittedBeforeEachDiskStepThatMayHangOnEveryDosVers
         ASSERT_NE(heading, std::string::npos);
         auto sectors = [](size_t length) { return (length + 511) / 512 * 512; };
         std::vector<size_t> expected = {sectors(r.find("\r\n", r.find("+-", heading)) + 2)};
-        for (const char* label : {" - Reporting as", " - Recalibrate", " - Seek to cylinder 5", " - Read first sector on cyl 5",
-                                  " - Seek to cylinder 0", " - Read first sector on cyl 0"})
+        for (const char* label : {" - Reporting as", " - Recalibrate", " - Seek to cylinder 5",
+                                  " - Read first sector on cyl 5", " - Seek to cylinder 0", " - Read first sector on cyl 0"})
             expected.push_back(sectors(r.rfind("\r\n", r.find(label)) + 2));
         EXPECT_EQ(dos.commits, expected);
     }
@@ -344,8 +344,8 @@ TEST_F(DosBuild, TheReportIsCommittedBeforeEachDiskStepThatMayHangOnEveryDosVers
 // The command line end to end: the same options give the same terminal
 // output, report file and status, with the keys from standard input.
 TEST_F(DosBuild, TheProgramWithDosProgramMatchesItsNativeRun) {
-    const std::vector<std::string> run = {"--fast", "--clock", "2025-10-05 14:03:06", "--cpu", "v20",
-                                          "--fail", "02@5=10", "/FILE", "/HD1"};
+    const std::vector<std::string> run = {"--fast", "--clock", "2025-10-05 14:03:06", "--cpu", "v20", "--fail", "02@5=10",
+                                          "/FILE",  "/HD1"};
     std::vector<std::string> emulated = {"--dos-program", path_};
     emulated.insert(emulated.end(), run.begin(), run.end());
     auto native = testing_support::runProgram(run, "abcdef");

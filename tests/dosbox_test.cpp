@@ -104,10 +104,11 @@ protected:
         writeText(dir_ + "/RUN.BAT", "@ECHO OFF\r\n" + batch);
         writeText(dir_ + "/dosbox.conf",
                   "[sdl]\nnosound=true\n[mixer]\nnosound=true\n[speaker]\npcspeaker=false\n"
-                  "[cpu]\ncycles=max\n[autoexec]\nmount c \"" + dir_ + "\"\nc:\ncall RUN.BAT\nexit\n");
+                  "[cpu]\ncycles=max\n[autoexec]\nmount c \""
+                      + dir_ + "\"\nc:\ncall RUN.BAT\nexit\n");
         // HOME too, so that DOSBox keeps its own settings file out of the user's.
-        std::string command = "cd '" + dir_ + "' && HOME='" + dir_ + "' SDL_VIDEODRIVER=dummy timeout 120 " +
-                              "dosbox -conf dosbox.conf -noconsole >dosbox.log 2>&1";
+        std::string command = "cd '" + dir_ + "' && HOME='" + dir_ + "' SDL_VIDEODRIVER=dummy timeout 120 "
+                              + "dosbox -conf dosbox.conf -noconsole >dosbox.log 2>&1";
         return std::system(command.c_str()) == 0;
     }
 
@@ -141,8 +142,8 @@ protected:
         std::tm t = {};
         char tail[32] = {};
         ASSERT_EQ(line.size(), 19u + 23u) << line;
-        ASSERT_EQ(std::sscanf(line.c_str(), "%2d/%2d/%4d %2d:%2d:%2d%31[^\n]", &t.tm_mday, &t.tm_mon, &t.tm_year,
-                              &t.tm_hour, &t.tm_min, &t.tm_sec, tail),
+        ASSERT_EQ(std::sscanf(line.c_str(), "%2d/%2d/%4d %2d:%2d:%2d%31[^\n]", &t.tm_mday, &t.tm_mon, &t.tm_year, &t.tm_hour,
+                              &t.tm_min, &t.tm_sec, tail),
                   7)
             << line;
         ASSERT_EQ(std::string(tail), "  (dd/mm/yyyy hh:mm:ss)") << line;
@@ -170,8 +171,9 @@ protected:
 };
 
 TEST_F(DosBox, HelpAndTooManyParametersShowWhatTheHostShows) {
-    ASSERT_TRUE(runDos("SCRDUMP /50\r\nHDCPROBE /?\r\n" + exitCodeTo("HELP", "HELP") + "SCRDUMP HELP\r\n" +
-                       "SCRDUMP /50\r\nHDCPROBE /FILE /nopause /x /y /?\r\n" + exitCodeTo("FIVE", "FIVE") + "SCRDUMP FIVE\r\n"));
+    ASSERT_TRUE(runDos("SCRDUMP /50\r\nHDCPROBE /?\r\n" + exitCodeTo("HELP", "HELP") + "SCRDUMP HELP\r\n"
+                       + "SCRDUMP /50\r\nHDCPROBE /FILE /nopause /x /y /?\r\n" + exitCodeTo("FIVE", "FIVE")
+                       + "SCRDUMP FIVE\r\n"));
 
     ProbeRun help(dosboxMachine());
     help.run({"/?"});
@@ -188,8 +190,8 @@ TEST_F(DosBox, HelpAndTooManyParametersShowWhatTheHostShows) {
 
 TEST_F(DosBox, UnattendedRunWritesTheHostsReportFile) {
     writeText(dir_ + "/KEYS.TXT", "x");
-    ASSERT_TRUE(runDos("SCRDUMP /50\r\nHDCPROBE /FILE /NOPAUSE < KEYS.TXT\r\n" + exitCodeTo("RUN", "RUN") +
-                       "SCRDUMP RUN\r\n"));
+    ASSERT_TRUE(
+        runDos("SCRDUMP /50\r\nHDCPROBE /FILE /NOPAUSE < KEYS.TXT\r\n" + exitCodeTo("RUN", "RUN") + "SCRDUMP RUN\r\n"));
     EXPECT_EQ(exitCode("RUN"), "0");
 
     ProbeRun host(dosboxMachine());
@@ -210,8 +212,8 @@ TEST_F(DosBox, AReportFileThatCannotBeCreatedEndsWithOneLineAndExitCode1) {
     ASSERT_EQ(mkdir((dir_ + "/BAD").c_str(), 0777), 0);
     ASSERT_EQ(mkdir((dir_ + "/BAD/HDCPROBE.TXT").c_str(), 0777), 0);
     writeText(dir_ + "/EMPTY.TXT", "");
-    ASSERT_TRUE(runDos("CD BAD\r\n..\\SCRDUMP /50\r\n..\\HDCPROBE /FILE < ..\\EMPTY.TXT\r\n" + exitCodeTo("..\\BAD", "BAD") +
-                       "..\\SCRDUMP ..\\BAD\r\nCD ..\r\n"));
+    ASSERT_TRUE(runDos("CD BAD\r\n..\\SCRDUMP /50\r\n..\\HDCPROBE /FILE < ..\\EMPTY.TXT\r\n" + exitCodeTo("..\\BAD", "BAD")
+                       + "..\\SCRDUMP ..\\BAD\r\nCD ..\r\n"));
     EXPECT_EQ(exitCode("BAD"), "1");
 
     ProbeRun host(dosboxMachine());
@@ -235,16 +237,15 @@ TEST_F(DosBox, AReportFileThatCannotBeCreatedEndsWithOneLineAndExitCode1) {
 // bytes of the report fit, the rest does not.
 std::string nearlyFullFloppy() {
     std::string image(320 * 512, '\0');
-    const uint8_t boot[] = {0xEB, 0x3C, 0x90, 'H', 'D', 'C', 'P', 'R', 'O', 'B', 'E',
-                            0x00, 0x02,  // 512 bytes a sector
-                            1,           // a sector a cluster
-                            1, 0,        // reserved sectors
-                            2,           // FATs
-                            64, 0,       // root directory entries
-                            0x40, 0x01,  // 320 sectors
-                            0xFE,        // media: single-sided, 8 sectors a track
-                            1, 0,        // sectors a FAT
-                            8, 0, 1, 0};
+    const uint8_t boot[] = {0xEB, 0x3C, 0x90, 'H', 'D', 'C', 'P', 'R', 'O', 'B', 'E', 0x00, 0x02,  // 512 bytes a sector
+                            1,                                                                     // a sector a cluster
+                            1,    0,                                                               // reserved sectors
+                            2,                                                                     // FATs
+                            64,   0,                                                               // root directory entries
+                            0x40, 0x01,                                                            // 320 sectors
+                            0xFE,     // media: single-sided, 8 sectors a track
+                            1,    0,  // sectors a FAT
+                            8,    0,    1,    0};
     image.replace(0, sizeof boot, reinterpret_cast<const char*>(boot), sizeof boot);
     image[510] = '\x55';
     image[511] = '\xAA';
@@ -271,9 +272,10 @@ std::string nearlyFullFloppy() {
 TEST_F(DosBox, AFullDiskEndsTheRunWithOneLineAndKeepsWhatWasWritten) {
     writeText(dir_ + "/FULL.IMG", nearlyFullFloppy());
     writeText(dir_ + "/KEYS.TXT", "x");
-    ASSERT_TRUE(runDos("IMGMOUNT A C:\\FULL.IMG -t floppy\r\nA:\r\nC:\\SCRDUMP /50\r\n"
-                       "C:\\HDCPROBE /FILE /NOPAUSE < C:\\KEYS.TXT\r\n" + exitCodeTo("C:\\FULL", "FULL") +
-                       "C:\\SCRDUMP C:\\FULL\r\nCOPY A:\\HDCPROBE.TXT C:\\FULL.TXT\r\nC:\r\n"));
+    ASSERT_TRUE(
+        runDos("IMGMOUNT A C:\\FULL.IMG -t floppy\r\nA:\r\nC:\\SCRDUMP /50\r\n"
+               "C:\\HDCPROBE /FILE /NOPAUSE < C:\\KEYS.TXT\r\n"
+               + exitCodeTo("C:\\FULL", "FULL") + "C:\\SCRDUMP C:\\FULL\r\nCOPY A:\\HDCPROBE.TXT C:\\FULL.TXT\r\nC:\r\n"));
     EXPECT_EQ(exitCode("FULL"), "1");
     DosScreen dos = readScreen(dir_ + "/FULL.SCR");
     int errorRow = testing_support::findLine(dos.text, "HDCPROBE: cannot write HDCPROBE.TXT: disk full");
@@ -294,8 +296,8 @@ TEST_F(DosBox, AFullDiskEndsTheRunWithOneLineAndKeepsWhatWasWritten) {
 TEST_F(DosBox, SectionsTwoAndThreeOnDosBoxsBiosAreTheHosts) {
     if (!exists(dir_ + "/HDC8088.EXE")) GTEST_SKIP() << "no HDC8088.EXE in " << dosBuild();
     writeText(dir_ + "/KEYS.TXT", "x");
-    ASSERT_TRUE(runDos("SCRDUMP /BIOS\r\nSCRDUMP /50\r\nHDC8088 /FILE /NOPAUSE < KEYS.TXT\r\n" +
-                       exitCodeTo("R8088", "R8088") + "SCRDUMP R8088\r\n"));
+    ASSERT_TRUE(runDos("SCRDUMP /BIOS\r\nSCRDUMP /50\r\nHDC8088 /FILE /NOPAUSE < KEYS.TXT\r\n" + exitCodeTo("R8088", "R8088")
+                       + "SCRDUMP R8088\r\n"));
     EXPECT_EQ(exitCode("R8088"), "0");
     std::string bios = file("BIOS.BIN");
     ASSERT_EQ(bios.size(), 8192u);
@@ -311,8 +313,9 @@ TEST_F(DosBox, SectionsTwoAndThreeOnDosBoxsBiosAreTheHosts) {
 
     std::string report = file("HDCPROBE.TXT");
     std::string hostReport;
-    ASSERT_NO_FATAL_FAILURE(hostReportAtTheSameTime(
-        report, hostReport, {"--cpu", "8088", "--bios", dir_ + "/BIOS.BIN", "--option-rom", "none"}));
+    ASSERT_NO_FATAL_FAILURE(
+        hostReportAtTheSameTime(report, hostReport,
+                                {"--cpu", "8088", "--bios", dir_ + "/BIOS.BIN", "--option-rom", "none"}));
     EXPECT_EQ(report, hostReport);
     EXPECT_NE(report.find("CRC32 of last 8 KB    = "), std::string::npos);
     EXPECT_NE(report.find(" PROBLEM - No BIOS expansion ROM at C8000\r\n"), std::string::npos);

@@ -108,8 +108,8 @@ TEST(Emulator, RomIgnoresWritesAndAddressesWrapAt1Mb) {
     uint8_t biosByte = r.pc.memory.read(0xFFFF0);
     // F000:FFF0 := ~byte; AL := F000:FFF0. Then FFFF:0010 is 0000:0000.
     auto result = r.run({0xB8, 0x00, 0xF0, 0x8E, 0xD8, 0xA0, 0xF0, 0xFF, 0xF6, 0xD0, 0xA2, 0xF0, 0xFF,
-                         0xA0, 0xF0, 0xFF, 0xB8, 0xFF, 0xFF, 0x8E, 0xC0, 0x26, 0xC6, 0x06, 0x10, 0x00, 0x5A,
-                         0xB8, 0x00, 0x00, 0x8E, 0xD8, 0xA0, 0x00, 0x00, 0xB4, 0x4C, 0xCD, 0x21});
+                         0xA0, 0xF0, 0xFF, 0xB8, 0xFF, 0xFF, 0x8E, 0xC0, 0x26, 0xC6, 0x06, 0x10, 0x00,
+                         0x5A, 0xB8, 0x00, 0x00, 0x8E, 0xD8, 0xA0, 0x00, 0x00, 0xB4, 0x4C, 0xCD, 0x21});
     ASSERT_EQ(result.stopReason, "");
     EXPECT_EQ(result.exitCode, 0x5A);
     EXPECT_EQ(r.pc.memory.read(0xFFFF0), biosByte);
@@ -139,7 +139,7 @@ TEST(Emulator, StopsOnWhatIsNotProvided) {
     EmulatedRun r;
     auto result = r.run({0xB8, 0x15, 0x25, 0xBA, 0x0E, 0x01, 0xCD, 0x21,  // INT 15h -> 0700:010E
                          0xCD, 0x15, 0xB4, 0x4C, 0xCD, 0x21,              // INT 15h, exit AL
-                         0xB0, 0x2A, 0xCF});                             // AL := 2Ah, IRET
+                         0xB0, 0x2A, 0xCF});                              // AL := 2Ah, IRET
     EXPECT_EQ(result.stopReason, "");
     EXPECT_EQ(result.exitCode, 0x2A);
 }
@@ -165,11 +165,11 @@ TEST(Emulator, TickCountMovesWhilePolledAndWrapsAtMidnight) {
 TEST(Emulator, ConsoleFromTheBiosCallsOfTheDosBuild) {
     // 'A' in light red (09h then 0Eh), CR LF, "B", clear to end of line.
     EmulatedRun r;
-    auto result = r.run({0xB4, 0x09, 0xB0, 0x41, 0xB3, 0x0C, 0xB9, 0x01, 0x00, 0xB7, 0x00, 0xCD, 0x10,
-                         0xB4, 0x0E, 0xCD, 0x10,                          // teletype 'A'
-                         0xB8, 0x0D, 0x0E, 0xCD, 0x10, 0xB8, 0x0A, 0x0E, 0xCD, 0x10,  // CR LF
+    auto result = r.run({0xB4, 0x09, 0xB0, 0x41, 0xB3, 0x0C, 0xB9, 0x01, 0x00, 0xB7, 0x00,
+                         0xCD, 0x10, 0xB4, 0x0E, 0xCD, 0x10,                                // teletype 'A'
+                         0xB8, 0x0D, 0x0E, 0xCD, 0x10, 0xB8, 0x0A, 0x0E, 0xCD, 0x10,        // CR LF
                          0xB8, 0x42, 0x09, 0xB3, 0x07, 0xCD, 0x10, 0xB4, 0x0E, 0xCD, 0x10,  // 'B'
-                         0xB8, 0x20, 0x09, 0xB9, 0x4F, 0x00, 0xCD, 0x10,  // 79 blanks
+                         0xB8, 0x20, 0x09, 0xB9, 0x4F, 0x00, 0xCD, 0x10,                    // 79 blanks
                          0xB0, 0x00, 0xB4, 0x4C, 0xCD, 0x21});
     ASSERT_EQ(result.stopReason, "");
     const sim::Screen& s = r.pc.console.screen();
@@ -187,14 +187,14 @@ TEST(Emulator, ConsoleFromTheTextBuffer) {
     // "C", the cursor back to the row's start, "E" over the "C"; the CGA's
     // status port answers.
     EmulatedRun r;
-    auto result = r.run({0xB8, 0x00, 0xB8, 0x8E, 0xC0,                    // ES := B800h
-                         0xB8, 0x41, 0x0C, 0x26, 0xA3, 0x00, 0x00,        // 'A' at 0, 0
-                         0xB8, 0x42, 0x07, 0x26, 0xA3, 0x02, 0x00,        // 'B' at 0, 1
+    auto result = r.run({0xB8, 0x00, 0xB8, 0x8E, 0xC0,                          // ES := B800h
+                         0xB8, 0x41, 0x0C, 0x26, 0xA3, 0x00, 0x00,              // 'A' at 0, 0
+                         0xB8, 0x42, 0x07, 0x26, 0xA3, 0x02, 0x00,              // 'B' at 0, 1
                          0xB4, 0x02, 0xB7, 0x00, 0xBA, 0x00, 0x01, 0xCD, 0x10,  // cursor 1, 0
-                         0xB8, 0x43, 0x07, 0x26, 0xA3, 0xA0, 0x00,        // 'C' at 1, 0
-                         0xB4, 0x02, 0xBA, 0x00, 0x01, 0xCD, 0x10,        // cursor 1, 0 again
-                         0xB8, 0x45, 0x07, 0x26, 0xA3, 0xA0, 0x00,        // 'E' at 1, 0
-                         0xBA, 0xDA, 0x03, 0xEC, 0xEC,                    // status port twice
+                         0xB8, 0x43, 0x07, 0x26, 0xA3, 0xA0, 0x00,              // 'C' at 1, 0
+                         0xB4, 0x02, 0xBA, 0x00, 0x01, 0xCD, 0x10,              // cursor 1, 0 again
+                         0xB8, 0x45, 0x07, 0x26, 0xA3, 0xA0, 0x00,              // 'E' at 1, 0
+                         0xBA, 0xDA, 0x03, 0xEC, 0xEC,                          // status port twice
                          0xB0, 0x00, 0xB4, 0x4C, 0xCD, 0x21});
     ASSERT_EQ(result.stopReason, "");
     const sim::Screen& s = r.pc.console.screen();
@@ -228,10 +228,8 @@ TEST(Emulator, ReportFileAndStandardErrorThroughDos) {
     EmulatedRun r;
     // Create HDCPROBE.TXT, write "hi" to it and "oops" to handle 2, close.
     Bytes code = {0xB4, 0x3C, 0x31, 0xC9, 0xBA, 0x30, 0x01, 0xCD, 0x21,  // create DS:0130
-                  0x89, 0xC3, 0xB4, 0x40, 0xB9, 0x02, 0x00, 0xBA, 0x3D, 0x01, 0xCD, 0x21,
-                  0xB4, 0x3E, 0xCD, 0x21,
-                  0xB4, 0x40, 0xBB, 0x02, 0x00, 0xB9, 0x04, 0x00, 0xBA, 0x3F, 0x01, 0xCD, 0x21,
-                  0xB0, 0x00, 0xB4, 0x4C, 0xCD, 0x21};
+                  0x89, 0xC3, 0xB4, 0x40, 0xB9, 0x02, 0x00, 0xBA, 0x3D, 0x01, 0xCD, 0x21, 0xB4, 0x3E, 0xCD, 0x21, 0xB4, 0x40,
+                  0xBB, 0x02, 0x00, 0xB9, 0x04, 0x00, 0xBA, 0x3F, 0x01, 0xCD, 0x21, 0xB0, 0x00, 0xB4, 0x4C, 0xCD, 0x21};
     code.resize(0x30, 0x90);
     for (char c : std::string("HDCPROBE.TXT")) code.push_back(static_cast<uint8_t>(c));
     code.push_back(0);
@@ -247,9 +245,9 @@ TEST(DosProgram, FilesThatAreNoProgramAreRefused) {
     Bytes mz(64, 0);
     mz[0] = 'M';
     mz[1] = 'Z';
-    mz[4] = 1;     // one page
-    mz[2] = 64;    // of 64 bytes
-    mz[8] = 2;     // 32-byte header
+    mz[4] = 1;   // one page
+    mz[2] = 64;  // of 64 bytes
+    mz[8] = 2;   // 32-byte header
     Bytes cutShort = mz;
     cutShort[4] = 2;
     Bytes huge = mz;
@@ -290,8 +288,8 @@ TEST(DosProgram, ALargeFileIsToldByItsRealSize) {
         ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(size)), 0);  // sparse
         auto r = testing_support::runProgram({"--dos-program", path});
         EXPECT_EQ(r.status, 2);
-        EXPECT_EQ(r.err, "hdcprobe: --dos-program '" + path + "': too large for a .COM program (" +
-                             std::to_string(size) + " bytes, at most 65278)\n");
+        EXPECT_EQ(r.err, "hdcprobe: --dos-program '" + path + "': too large for a .COM program (" + std::to_string(size)
+                             + " bytes, at most 65278)\n");
     }
     // On a pipe the size is not known: only that it is too much.
     auto piped = testing_support::runProgram({"--dos-program", "/dev/zero"});
@@ -306,8 +304,8 @@ TEST(DosProgram, ALargeFileIsToldByItsRealSize) {
     testing_support::writeFile(dir + "/BIG.EXE", exe);
     auto r = testing_support::runProgram({"--dos-program", dir + "/BIG.EXE"});
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, "hdcprobe: --dos-program '" + dir +
-                         "/BIG.EXE': does not fit below A0000h (needs 1023968 bytes, 626432 are free)\n");
+    EXPECT_EQ(r.err, "hdcprobe: --dos-program '" + dir
+                         + "/BIG.EXE': does not fit below A0000h (needs 1023968 bytes, 626432 are free)\n");
 }
 
 TEST(DosProgram, TheBuiltProgramRefusesBadFilesBeforeShowingAnything) {
@@ -317,7 +315,8 @@ TEST(DosProgram, TheBuiltProgramRefusesBadFilesBeforeShowingAnything) {
     auto bad = testing_support::runProgram({"--dos-program", dir + "/notes.txt"});
     EXPECT_EQ(bad.status, 2);
     EXPECT_EQ(bad.out, "");
-    EXPECT_EQ(bad.err, "hdcprobe: --dos-program '" + dir + "/notes.txt': not a DOS program (no MZ header, and not named .COM)\n");
+    EXPECT_EQ(bad.err,
+              "hdcprobe: --dos-program '" + dir + "/notes.txt': not a DOS program (no MZ header, and not named .COM)\n");
     auto missing = testing_support::runProgram({"--dos-program", dir + "/none.exe"});
     EXPECT_EQ(missing.status, 2);
     EXPECT_EQ(missing.err, "hdcprobe: --dos-program '" + dir + "/none.exe': cannot be read\n");

@@ -18,10 +18,10 @@
 namespace expansion_rom_test {
 
 struct SectionResult {
-    std::vector<std::string> report;       // report file lines, exact
-    std::vector<std::string> screen;       // screen lines, trailing blanks removed
-    std::vector<sim::Screen::Row> cells;   // the same lines with their colours
-    std::string output;                    // bytes sent to the host terminal
+    std::vector<std::string> report;      // report file lines, exact
+    std::vector<std::string> screen;      // screen lines, trailing blanks removed
+    std::vector<sim::Screen::Row> cells;  // the same lines with their colours
+    std::string output;                   // bytes sent to the host terminal
     uint8_t aborted = 0;
     uint64_t memoryReads = 0;
     int keysTaken = 0;
@@ -62,8 +62,7 @@ inline std::string rightTrimmed(std::string s) {
 // The section on a fresh PC. Every run also proves that the screen ends
 // up with exactly the report's lines (each progress text cleared under
 // its result) and that the report file holds no transient text.
-inline SectionResult runSection(const std::vector<uint8_t>& image, bool pausing = false,
-                                const std::string& keys = "") {
+inline SectionResult runSection(const std::vector<uint8_t>& image, bool pausing = false, const std::string& keys = "") {
     sim::MachineConfig config = testing_support::defaultMachine();
     config.optionRom = image;
     config.keys = keys;

@@ -19,8 +19,8 @@ std::string declaredLine(const std::string& size, const char* hex) {
 }
 
 std::string checksumLine(const std::vector<uint8_t>& image, size_t count, bool first8k = false) {
-    return std::string(first8k ? "Checksum of first 8 KB = " : "Checksum of that size  = ") + byteSumHex(image, count) +
-           "  (simple byte addition)";
+    return std::string(first8k ? "Checksum of first 8 KB = " : "Checksum of that size  = ") + byteSumHex(image, count)
+           + "  (simple byte addition)";
 }
 
 const std::vector<std::string> kAborting = {"", "           Aborting ...", ""};
@@ -234,8 +234,8 @@ TEST(ExpansionRom, LargeRomsAreIdentifiedByTheirFirst8K) {
                                   "",
                                   "",
                                   "INFO - There is a BIOS expansion ROM at C8000, and its size byte (third byte)",
-                                  std::string("       is ") + c.hex + "h. That equates to a size of " + c.size +
-                                      ", a size that is unusally large",
+                                  std::string("       is ") + c.hex + "h. That equates to a size of " + c.size
+                                      + ", a size that is unusally large",
                                   "       for an XT-class HDD controller. Normally seen is 8 KB or less.",
                                   "       Some XT-class HDD controllers have an 8 KB ROM, but the size byte",
                                   "       erroneously indicates more than 8 KB. Because of that possibility,",
@@ -281,20 +281,21 @@ TEST(ExpansionRom, XtideUniversalBiosIsNamedFromItsTitleAndRefused) {
         auto image = xtideImage(8, c.versionBytes);
         std::string crc = hex8(sim::crc32Of(image.data(), 8192));
         SectionResult s = runSection(image);
-        EXPECT_EQ(s.report, concat(sectionHeader(), {
-                                                        declaredLine("8 KB", "10"),
-                                                        checksumLine(image, 8192),
-                                                        "CRC32 of first 8 KB    = " + crc,
-                                                        "CRC32 indicates        = [CRC NOT IN MY DATABASE]",
-                                                        "BIOS ID via other      = XTIDE Universal BIOS (XT)",
-                                                        kIndent + c.shown,
-                                                        "",
-                                                        "",
-                                                        " PROBLEM - The XTIDE Universal BIOS (XUB) is not supported.",
-                                                        "           XUB is for IDE, not MFM/RLL.",
-                                                        "           Aborting ...",
-                                                        "",
-                                                    }))
+        EXPECT_EQ(s.report, concat(sectionHeader(),
+                                   {
+                                       declaredLine("8 KB", "10"),
+                                       checksumLine(image, 8192),
+                                       "CRC32 of first 8 KB    = " + crc,
+                                       "CRC32 indicates        = [CRC NOT IN MY DATABASE]",
+                                       "BIOS ID via other      = XTIDE Universal BIOS (XT)",
+                                       kIndent + c.shown,
+                                       "",
+                                       "",
+                                       " PROBLEM - The XTIDE Universal BIOS (XUB) is not supported.",
+                                       "           XUB is for IDE, not MFM/RLL.",
+                                       "           Aborting ...",
+                                       "",
+                                   }))
             << c.shown;
         EXPECT_EQ(s.aborted, 1);
         EXPECT_EQ(controllerRom.found, 1);
@@ -352,10 +353,11 @@ TEST(ExpansionRom, RunsInTheDriverSequence) {
 TEST(ExpansionRom, ProgramShowsTheDefaultControllerEndToEnd) {
     auto result = testing_support::runProgram({"--fast", "/NOPAUSE"});
     EXPECT_EQ(result.status, 0);
-    const std::string expected = "CRC32 of first 8 KB    = 36E44346\n"
-                                 "CRC32 indicates        = Western Digital\n" +
-                                 kIndent + "\"62-000043-010\" on ROM sticker.\n" + kIndent +
-                                 "ROM was seen on a WD1002A-WX1\n" + kIndent + "Also seen on a WD1002S-WX2\n\n";
+    const std::string expected =
+        "CRC32 of first 8 KB    = 36E44346\n"
+        "CRC32 indicates        = Western Digital\n"
+        + kIndent + "\"62-000043-010\" on ROM sticker.\n" + kIndent + "ROM was seen on a WD1002A-WX1\n" + kIndent
+        + "Also seen on a WD1002S-WX2\n\n";
     EXPECT_NE(result.out.find("Declared size          = 8 KB      (third byte is 10)\n"), std::string::npos);
     EXPECT_NE(result.out.find(expected), std::string::npos) << result.out;
 }

@@ -46,7 +46,9 @@ TEST(Faults, ReportFileOnAFullDiskKeepsWhatWasWritten) {
     // device, which the limit does not touch.
     auto r = runProgram(kFileRun, "", "", [limit] {
         toDevice(1, "/dev/null");
-        struct rlimit rl {limit, limit};
+        struct rlimit rl {
+            limit, limit
+        };
         setrlimit(RLIMIT_FSIZE, &rl);
     });
     EXPECT_EQ(r.status, 1);
@@ -83,9 +85,9 @@ TEST(Faults, StandardOutputClosedOrFull) {
     };
     std::string rom = makeTempDir() + "/rom.bin";
     writeFile(rom, std::vector<uint8_t>(8192, 0x90));
-    const std::vector<std::vector<std::string>> runs = {{"--fast", "/NOPAUSE"}, {"--fast", "/FILE", "/NOPAUSE"},
-                                                        {"--help"},           {"--version"},
-                                                        {"--list-machines"},  {"--identify", rom}};
+    const std::vector<std::vector<std::string>> runs = {
+        {"--fast", "/NOPAUSE"}, {"--fast", "/FILE", "/NOPAUSE"}, {"--help"}, {"--version"}, {"--list-machines"},
+        {"--identify", rom}};
     for (const Case& c : outputs) {
         for (const auto& args : runs) {
             SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : "") + ": " + c.reason);
@@ -105,8 +107,10 @@ TEST(Faults, StandardOutputIntoAPipeWhoseReaderIsGoneEndsQuietly) {
         dup2(ends[1], 1);
         close(ends[1]);
     };
-    const std::vector<std::vector<std::string>> runs = {
-        {"--fast", "/NOPAUSE"}, {"--fast", "/FILE", "/NOPAUSE"}, {"--help"}, {"--list-machines"}};
+    const std::vector<std::vector<std::string>> runs = {{"--fast", "/NOPAUSE"},
+                                                        {"--fast", "/FILE", "/NOPAUSE"},
+                                                        {"--help"},
+                                                        {"--list-machines"}};
     for (const auto& args : runs) {
         SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));
         auto r = runProgram(args, "", "", closedPipe);

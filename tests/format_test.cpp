@@ -65,7 +65,7 @@ TEST(Format, DecimalsAndSizes) {
     const struct {
         uint8_t b;
         const char* text;
-    } sizes[] = {{0, "0 KB"},  {1, "0.5 KB"},  {2, "1 KB"},  {3, "1.5 KB"},
+    } sizes[] = {{0, "0 KB"},  {1, "0.5 KB"},  {2, "1 KB"},   {3, "1.5 KB"},
                  {16, "8 KB"}, {17, "8.5 KB"}, {64, "32 KB"}, {255, "127.5 KB"}};
     for (const auto& s : sizes) EXPECT_EQ(str(romSizeText(s.b)), s.text) << int(s.b);
     for (int b = 0; b < 256; ++b) {

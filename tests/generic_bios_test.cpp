@@ -93,8 +93,7 @@ TEST(GenericBios, ShownBySectionTwoUnderItsFirstLine) {
     ASSERT_GE(first, 0);
     EXPECT_EQ(std::vector<std::string>(lines.begin() + first + 1, lines.begin() + first + 5),
               (std::vector<std::string>{"                        for 8088 or V20 cpu",
-                                        "                         (c)Anonymous",
-                                        "                        05/25/87", ""}));
+                                        "                         (c)Anonymous", "                        05/25/87", ""}));
     EXPECT_EQ(findLine(lines, "BIOS identified as    = [UNABLE TO IDENTIFY]"), -1);
     EXPECT_EQ(abortRequested, 0);
 }

@@ -57,8 +57,8 @@ void writeZip(const std::string& path, const std::vector<std::pair<std::string, 
     ASSERT_NE(zip, nullptr);
     for (const auto& [name, bytes] : members) {
         zip_fileinfo info{};
-        ASSERT_EQ(zipOpenNewFileInZip64(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
-                                        stored ? 0 : Z_DEFLATED, Z_DEFAULT_COMPRESSION, 1),
+        ASSERT_EQ(zipOpenNewFileInZip64(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, stored ? 0 : Z_DEFLATED,
+                                        Z_DEFAULT_COMPRESSION, 1),
                   ZIP_OK);
         ASSERT_EQ(zipWriteInFileInZip(zip, bytes.data(), static_cast<unsigned>(bytes.size())), ZIP_OK);
         ASSERT_EQ(zipCloseFileInZip(zip), ZIP_OK);
@@ -172,8 +172,10 @@ TEST(Identify, BothKindsOfImageAndAMissingFileAmongThem) {
     auto r = runProgram({"--identify", dir + "/wdxt.bin", dir + "/missing.bin", dir + "/at.bin"});
     EXPECT_EQ(r.status, 8) << "two identified, one file missing";
     EXPECT_EQ(r.err, "hdcprobe: " + dir + "/missing.bin: cannot open: No such file or directory\n");
-    const std::string wdSha = between(r.out, "wdxt.bin\n  File                  = 8192 bytes, CRC32 0B412C56\n"
-                                             "  File SHA-1            = ", "\n");
+    const std::string wdSha = between(r.out,
+                                      "wdxt.bin\n  File                  = 8192 bytes, CRC32 0B412C56\n"
+                                      "  File SHA-1            = ",
+                                      "\n");
     const std::string atHead = between(r.out, "at.bin\n  File                  = 65536 bytes, CRC32 ", "\n");
     ASSERT_EQ(wdSha.size(), 40u) << r.out;
     ASSERT_EQ(atHead.size(), 8u) << r.out;
@@ -370,7 +372,8 @@ TEST(Identify, MirroredHalfEmptySplitAndFlashDumps) {
              "  Kind                  = motherboard BIOS, 131072 bytes, ends at FFFFFh\n"
              "  Note                  = over 64 KB: its last 64 KB are at F0000h-FFFFFh\n",
              "  CRC32 of last 8 KB    = 2FE57EA0\n",
-             dir + "/flash.bin at offset 08000h\n"
+             dir
+                 + "/flash.bin at offset 08000h\n"
                    "  Kind                  = option ROM (55h AAh) at offset 08000h\n"
                    "  Note                  = at E8000h when the image ends at FFFFFh\n",
              "  CRC32 of first 8 KB   = 36E44346\n",
@@ -383,8 +386,8 @@ TEST(Identify, MirroredHalfEmptySplitAndFlashDumps) {
     writeFile(dir + "/short.bin", std::vector<uint8_t>(even.begin(), even.end() - 1));
     auto bad = runProgram({"--identify", dir + "/even.bin+" + dir + "/short.bin", dir + "/flash.bin"});
     EXPECT_EQ(bad.status, 8);
-    EXPECT_EQ(bad.err, "hdcprobe: " + dir + "/even.bin+" + dir +
-                           "/short.bin: the two chips differ in size: 8192 and 8191 bytes\n");
+    EXPECT_EQ(bad.err,
+              "hdcprobe: " + dir + "/even.bin+" + dir + "/short.bin: the two chips differ in size: 8192 and 8191 bytes\n");
     EXPECT_EQ(bad.out.rfind(dir + "/flash.bin\n", 0), 0u) << bad.out;
 }
 
@@ -431,19 +434,24 @@ TEST(Identify, OptionRomsInsideBiosImagesAndAtTheTopOfAChip) {
     EXPECT_EQ(heads(r.out), (std::vector<std::string>{dir + "/flash.bin", dir + "/flash.bin at offset 10000h",
                                                       dir + "/chip.bin", dir + "/chip.bin at offset 00000h",
                                                       dir + "/top-ff.bin", dir + "/top-00.bin", dir + "/rom-code.bin"}));
-    const std::string xubBlock = "  Declared size         = 16 KB (third byte is 20)\n"
-                                 "                          large for an XT-class hard disk controller\n"
-                                 "  Checksum (8-bit)      = 00  (good)\n";
+    const std::string xubBlock =
+        "  Declared size         = 16 KB (third byte is 20)\n"
+        "                          large for an XT-class hard disk controller\n"
+        "  Checksum (8-bit)      = 00  (good)\n";
     const std::string xubTitle = "  Identified as         = XTIDE Universal BIOS (XT)\n";
     for (const std::string& expected : std::vector<std::string>{
-             dir + "/flash.bin at offset 10000h\n"
+             dir
+                 + "/flash.bin at offset 10000h\n"
                    "  Kind                  = option ROM (55h AAh) at offset 10000h\n"
-                   "  Note                  = at F0000h when the image ends at FFFFFh\n" + xubBlock,
+                   "  Note                  = at F0000h when the image ends at FFFFFh\n"
+                 + xubBlock,
              dir + "/chip.bin\n",
              "  Kind                  = motherboard BIOS, 65536 bytes, ends at FFFFFh\n",
-             dir + "/chip.bin at offset 00000h\n"
+             dir
+                 + "/chip.bin at offset 00000h\n"
                    "  Kind                  = option ROM (55h AAh) at offset 00000h\n"
-                   "  Note                  = at F0000h when the image ends at FFFFFh\n" + xubBlock,
+                   "  Note                  = at F0000h when the image ends at FFFFFh\n"
+                 + xubBlock,
              "  Kind                  = option ROM (55h AAh), 8192 bytes\n"
              "  Note                  = lower 8 KB all FFh (an image burnt at the top of a\n"
              "                          larger chip): identified by its last 8 KB\n",
@@ -493,9 +501,9 @@ TEST(Identify, FoldersAndArchivesMemberByMember) {
                      "decompression\n"
                      "hdcprobe: " + roms + "/e-broken.rom: a damaged ZIP archive: cannot read its list of members\n"
                      "hdcprobe: " + roms + "/f-stored.zip:bad.bin: damaged: its CRC-32 does not match the archive's\n");
-    EXPECT_EQ(heads(r.out), (std::vector<std::string>{roms + "/a-readme.txt", roms + "/b-sub/wd.bin",
-                                               roms + "/d-set.zip:xt/bios.bin", roms + "/d-set.zip:notes.txt",
-                                               roms + "/f-stored.zip:good.bin"}));
+    EXPECT_EQ(heads(r.out),
+              (std::vector<std::string>{roms + "/a-readme.txt", roms + "/b-sub/wd.bin", roms + "/d-set.zip:xt/bios.bin",
+                                        roms + "/d-set.zip:notes.txt", roms + "/f-stored.zip:good.bin"}));
     EXPECT_NE(r.out.find("= 2FE57EA0\n  CRC32 indicates       = IBM revision 05/09/86"), std::string::npos) << r.out;
 
     // A link inside the folder is followed; an empty folder holds nothing.
@@ -536,7 +544,7 @@ TEST(Identify, BzipMembersDecompressedOthersRefusedEveryCrcChecked) {
     RawMember badCrc = bzipped("bad-crc.bin", wd);
     badCrc.crc ^= 1;
     RawMember longer = bzipped("longer.bin", wd);
-    longer.size = 4096;  // holds more than the archive says
+    longer.size = 4096;               // holds more than the archive says
     const uint32_t crc = 0x0B412C56;  // the stand-in's CRC-32 is of its whole 8 KB
     const RawMember lzma = {"lzma.bin", wd, 14, wd.size(), crc}, aes = {"aes.bin", wd, 99, wd.size(), crc},
                     unknown = {"unknown.bin", wd, 77, wd.size(), crc};
@@ -551,8 +559,7 @@ TEST(Identify, BzipMembersDecompressedOthersRefusedEveryCrcChecked) {
                      zip + "aes.bin: encrypted (AES): cannot be read\n" +
                      zip + "unknown.bin: cannot be read: compressed with an unknown method (method 77), which "
                            "hdcprobe cannot decompress\n");
-    EXPECT_EQ(r.out.rfind(dir + "/set.zip:wd.bin\n  File                  = 8192 bytes, CRC32 0B412C56\n", 0), 0u)
-        << r.out;
+    EXPECT_EQ(r.out.rfind(dir + "/set.zip:wd.bin\n  File                  = 8192 bytes, CRC32 0B412C56\n", 0), 0u) << r.out;
     EXPECT_NE(r.out.find("ROM was seen on a WDXT-GEN"), std::string::npos) << r.out;
 
     // A member that cannot be decompressed counts as a file that cannot be read.
@@ -615,8 +622,8 @@ TEST(Identify, JsonParsedBackFieldByField) {
     ibm.dateText = "11/08/82";
     writeFile(dir + "/ibm.bin", repeat(sim::makeBiosStandIn(ibm), 2));
     writeFile(dir + "/text.txt", textBytes("no ROM\n"));
-    auto r = runProgram({"--identify", "--format", "json", dir + "/xub.bin", dir + "/ibm.bin", dir + "/text.txt",
-                         dir + "/missing.bin"});
+    auto r = runProgram(
+        {"--identify", "--format", "json", dir + "/xub.bin", dir + "/ibm.bin", dir + "/text.txt", dir + "/missing.bin"});
     EXPECT_EQ(r.status, 8);
     EXPECT_EQ(r.err, "hdcprobe: " + dir + "/missing.bin: cannot open: No such file or directory\n");
     nlohmann::json doc = nlohmann::json::parse(r.out);
@@ -726,7 +733,7 @@ TEST(Identify, NamesWithControlCharactersOrBytesThatAreNoUtf8) {
     writeZip(dir + "/set.zip", {{"r\x1b[2Jom.bin", optionRom(0x0B412C56)}});
     auto r = runProgram({"--identify", dir, dir + "/gone\x07.bin"});
     EXPECT_EQ(heads(r.out), (std::vector<std::string>{"\"" + dir + "/a\\tb\\033[31m/x.bin\"", "\"" + dir + "/caf\\351.bin\"",
-                                                       "\"" + dir + "/set.zip:r\\033[2Jom.bin\""}));
+                                                      "\"" + dir + "/set.zip:r\\033[2Jom.bin\""}));
     EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
     EXPECT_EQ(r.err, "hdcprobe: \"" + dir + "/gone\\a.bin\": cannot open: No such file or directory\n");
     auto json = runProgram({"--identify", "--format", "json", dir + "/caf\xe9.bin", dir + "/set.zip"});

@@ -233,8 +233,7 @@ TEST(DiskTests, FailuresAreReportedAndTheirCodesDescribedOnce) {
     resetFails.faults = {{diskReset, std::nullopt, diskControllerFailed}};  // the resets between steps too
     noDiagnostics.diagnostics = false;
     noDrive.drives[0] = sim::absentDrive();
-    badTracks.faults = {
-        {diskSeek, 5, diskSeekFailed}, {diskRead, 5, diskUncorrectable}, {diskRead, 0, diskEccCorrected}};
+    badTracks.faults = {{diskSeek, 5, diskSeekFailed}, {diskRead, 5, diskUncorrectable}, {diskRead, 0, diskEccCorrected}};
     oddCode.faults = {{diskTestReady, std::nullopt, 0x0E}};
     // clang-format off
     const Case cases[] = {
@@ -276,11 +275,10 @@ TEST(DiskTests, TenDifferentCodesListedInOrderOfFirstOccurrence) {
     Section s(sim::MachineConfig(), std::make_unique<ScriptedDisk>(codes));
     auto expected = concat(expectedReport(codes),
                            describedBlock({"Error FFh = Sense operation failed",
-                                           "Error 11h = WARNING: Read error, corrected by ECC",
-                                           "Error 01h = Bad command", "Error 80h = Time out error", "Error 0Ah = ???",
-                                           "Error 40h = Seek failed", "Error 20h = Disk controller error",
-                                           "Error E0h = ???", "Error CCh = Write fault on drive",
-                                           "Error 04h = Sector not found"}));
+                                           "Error 11h = WARNING: Read error, corrected by ECC", "Error 01h = Bad command",
+                                           "Error 80h = Time out error", "Error 0Ah = ???", "Error 40h = Seek failed",
+                                           "Error 20h = Disk controller error", "Error E0h = ???",
+                                           "Error CCh = Write fault on drive", "Error 04h = Sector not found"}));
     EXPECT_EQ(s.lines(), concat(expected, kInfoBlock));
     EXPECT_EQ(seenStatusCount, 10);
 }
@@ -332,7 +330,8 @@ TEST(DiskTests, ReadsBringTheImageSectorsIntoTheBuffer) {
     m.disk.drives[0].imagePath = dir + "/drive.img";
     Section s(m);
     EXPECT_EQ(s.disk->afterFirstRead, std::vector<uint8_t>(image.begin() + 170 * 512, image.begin() + 171 * 512));
-    EXPECT_EQ(std::vector<uint8_t>(sectorBuffer, sectorBuffer + 512), std::vector<uint8_t>(image.begin(), image.begin() + 512));
+    EXPECT_EQ(std::vector<uint8_t>(sectorBuffer, sectorBuffer + 512),
+              std::vector<uint8_t>(image.begin(), image.begin() + 512));
     EXPECT_EQ(s.lines(), expectedReport(std::vector<uint8_t>(10, 0)));
 }
 

@@ -170,9 +170,10 @@ TEST(Profile, ErrorsNameLineColumnAndWhat) {
 
 TEST(Profile, AddressesAndTextsAsTheReadmeGivesThem) {
     std::string error;
-    auto m = load("[[memory]]\naddress = \"D0000\"\ntext = \"\xc3\xa9\xe2\x98\xba\\u00e9A\"\n"
-                  "[[memory]]\naddress = \"d000:0010\"\nbytes = [1]\n",
-                  error);
+    auto m = load(
+        "[[memory]]\naddress = \"D0000\"\ntext = \"\xc3\xa9\xe2\x98\xba\\u00e9A\"\n"
+        "[[memory]]\naddress = \"d000:0010\"\nbytes = [1]\n",
+        error);
     ASSERT_TRUE(m) << error;
     ASSERT_EQ(m->patches.size(), 2u);
     EXPECT_EQ(m->patches[0].address, 0xD0000u);
@@ -229,11 +230,11 @@ TEST(Profile, DeeplyNestedInputIsRefusedNotRecursedInto) {
     }
     // Many dotted keys, floats and bracket characters side by side, in
     // strings and comments, nest no deeper than their own level.
-    const std::string wide = "cpu = \"8088\" # " + repeat("[{a.", 100) + "\n[disk]\nfaults = [" +
-                             repeat("{ function = 0x02, cylinder = 5, status = 0x10 }, ", 200) +
-                             "]\n[[memory]]\naddress = \"0000:0500\"\ntext = \"" + repeat("a.[{", 100) +
-                             "\"\n[[memory]]\naddress = \"0000:0600\"\ntext = \'\'\'\n" + repeat("x.[{\n", 100) +
-                             "\'\'\'\n";
+    const std::string wide = "cpu = \"8088\" # " + repeat("[{a.", 100) + "\n[disk]\nfaults = ["
+                             + repeat("{ function = 0x02, cylinder = 5, status = 0x10 }, ", 200)
+                             + "]\n[[memory]]\naddress = \"0000:0500\"\ntext = \"" + repeat("a.[{", 100)
+                             + "\"\n[[memory]]\naddress = \"0000:0600\"\ntext = \'\'\'\n" + repeat("x.[{\n", 100)
+                             + "\'\'\'\n";
     std::string error;
     auto m = load(wide, error);
     ASSERT_TRUE(m) << error;
@@ -260,7 +261,8 @@ TEST(Profile, FilePathsAreRelativeToTheProfile) {
     EXPECT_EQ(listed.status, 0) << listed.err;
     EXPECT_NE(listed.out.find("  ibm5160  "), std::string::npos) << listed.out;
     EXPECT_NE(listed.out.find("\nMachine profile " + dir + "/xt.toml:\n\n  " + dir + "/xt.toml\n"), std::string::npos)
-        << "without a name, the profile is named by its path:\n" << listed.out;
+        << "without a name, the profile is named by its path:\n"
+        << listed.out;
     auto folder = testing_support::runProgram({"--machine", dir});
     EXPECT_EQ(folder.status, 2);
     EXPECT_EQ(folder.err, "hdcprobe: --machine '" + dir + "': is a directory, not a profile file\n");

@@ -300,8 +300,8 @@ TEST(Program, PipesAreReadAndAFifoWithoutAWriterIsSaidNotWaitedOn) {
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
         EXPECT_EQ(r.status, 2);
         const std::string where = std::string(option) == "--machine" ? "" : std::string(option) + " ";
-        EXPECT_EQ(r.err, "hdcprobe: " + where + (where.empty() ? dir + "/fifo" : "'" + dir + "/fifo'") +
-                             ": a FIFO that nothing is writing to\n");
+        EXPECT_EQ(r.err, "hdcprobe: " + where + (where.empty() ? dir + "/fifo" : "'" + dir + "/fifo'")
+                             + ": a FIFO that nothing is writing to\n");
     }
     // A FIFO with a writer waiting in its open() is read.
     auto fifo = runProgram({"--fast", "--bios", dir + "/fifo", "/NOPAUSE"}, "", "", [&] {

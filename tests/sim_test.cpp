@@ -310,8 +310,7 @@ TEST(Clock, FastDelaysAdvanceTheFixedClock) {
     EXPECT_EQ(now.day, 1);
     EXPECT_EQ(now.second, 0);
     for (const char* bad : {"2025-02-29 00:00:00", "2025-13-01 00:00:00", "2025-01-01 24:00:00", "2025-01-01",
-                            "2025-01-01 00:00:00x", "1979-12-31 23:59:59", "2100-01-01 00:00:00",
-                            "9999-12-31 23:59:59"})
+                            "2025-01-01 00:00:00x", "1979-12-31 23:59:59", "2100-01-01 00:00:00", "9999-12-31 23:59:59"})
         EXPECT_FALSE(sim::parseDateTime(bad)) << bad;
     for (const char* good : {"2024-02-29 12:00:00", "1980-01-01 00:00:00", "2099-12-31 23:59:59"})
         EXPECT_TRUE(sim::parseDateTime(good)) << good;

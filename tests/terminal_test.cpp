@@ -44,14 +44,12 @@ public:
         // The pane stays after its program ends, however soon that is.
         std::ofstream(dir_ + "/.tmux.conf") << "set -g remain-on-exit on\nset -g history-limit 5000\n";
         std::string cmd = "cd " + shellQuote(dir_) + " && " + commandLine;
-        tmux("-f " + shellQuote(dir_ + "/.tmux.conf") + " new-session -d -x 80 -y 25 -s t " +
-             shellQuote("sh -c " + shellQuote(cmd)));
+        tmux("-f " + shellQuote(dir_ + "/.tmux.conf") + " new-session -d -x 80 -y 25 -s t "
+             + shellQuote("sh -c " + shellQuote(cmd)));
     }
     ~Pane() { tmux("kill-server"); }
 
-    std::string tmux(const std::string& args) const {
-        return capture("tmux -L " + socket_ + " " + args + " 2>/dev/null");
-    }
+    std::string tmux(const std::string& args) const { return capture("tmux -L " + socket_ + " " + args + " 2>/dev/null"); }
     std::string text() const { return tmux("capture-pane -p -t t"); }
     // The whole pane with what scrolled off its top, with colours as SGR
     // sequences when asked.
@@ -103,7 +101,8 @@ std::string dosProgram() {
 class Terminal : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (system("command -v tmux >/dev/null 2>&1") != 0) GTEST_FAIL() << "tmux is not installed (scripts/deps.sh installs it)";
+        if (system("command -v tmux >/dev/null 2>&1") != 0)
+            GTEST_FAIL() << "tmux is not installed (scripts/deps.sh installs it)";
     }
 };
 
@@ -120,8 +119,8 @@ bool waitUntil(const std::function<bool()>& done, int seconds = 20) {
 // there were. Every pause must hold the run until its key comes.
 int answerPauses(const Pane& pane) {
     int pauses = 0;
-    while (waitUntil([&] { return pane.dead() || pane.text().find("Press a key to continue") != std::string::npos; }) &&
-           !pane.dead()) {
+    while (waitUntil([&] { return pane.dead() || pane.text().find("Press a key to continue") != std::string::npos; })
+           && !pane.dead()) {
         const std::string atPrompt = pane.text();
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         EXPECT_EQ(pane.text(), atPrompt) << "the run went on without a key";
@@ -229,12 +228,13 @@ TEST_F(Terminal, APlainTerminalGetsNoControlSequences) {
             if (run.empty()) continue;  // no DOS build
             SCOPED_TRACE(std::string(env) + " " + run);
             // The program starts once every byte of the pane is recorded.
-            Pane pane("while [ ! -e go ]; do sleep 0.05; done; env " + std::string(env) + " " + run +
-                      " --fast /NOPAUSE; sleep 5");
+            Pane pane("while [ ! -e go ]; do sleep 0.05; done; env " + std::string(env) + " " + run
+                      + " --fast /NOPAUSE; sleep 5");
             pane.tmux("pipe-pane -o -t t " + shellQuote("cat > " + shellQuote(pane.dir() + "/raw")));
             std::ofstream(pane.dir() + "/go");
             ASSERT_TRUE(pane.waitFor("Part 5 of 5")) << pane.text();
-            ASSERT_TRUE(waitUntil([&] { return readFile(pane.dir() + "/raw").find("(via function 02h)") != std::string::npos; }));
+            ASSERT_TRUE(
+                waitUntil([&] { return readFile(pane.dir() + "/raw").find("(via function 02h)") != std::string::npos; }));
             std::string raw = readFile(pane.dir() + "/raw");
             EXPECT_EQ(raw.find('\x1b'), std::string::npos) << raw;
             EXPECT_NE(raw.find("Calculating ... \r"), std::string::npos) << "the progress texts are written over";
@@ -269,7 +269,8 @@ TEST_F(Terminal, WithOutputInAFileOnlyThePromptsShowOnTheTerminal) {
     }
     ASSERT_TRUE(pane.waitDead()) << pane.text();
     EXPECT_TRUE(waitUntil([&] { return pane.text().find("Press a key") == std::string::npos; }))
-        << "each prompt is erased after its key:\n" << pane.text();
+        << "each prompt is erased after its key:\n"
+        << pane.text();
     std::string report = readFile(file);
     EXPECT_NE(report.find("| Part 5 of 5 - INT 13h"), std::string::npos) << report;
     EXPECT_EQ(report.find("Press a key"), std::string::npos) << report;
@@ -293,14 +294,15 @@ TEST_F(Terminal, StopAndContinueAtAPauseKeepTheTerminalRight) {
     ASSERT_TRUE(waitUntil([&] {
         std::string modes = capture("stty -a -F " + pane.tty());
         return modes.find("-icanon") != std::string::npos && modes.find("-echo ") != std::string::npos;
-    })) << "one key, no Enter, no echo again after fg:\n" << capture("stty -a -F " + pane.tty());
+    })) << "one key, no Enter, no echo again after fg:\n"
+        << capture("stty -a -F " + pane.tty());
     // Under the shell's lines the prompt shows again, the cursor after it,
     // before any key.
     EXPECT_TRUE(waitUntil([&] {
         auto lines = linesOf(pane.text());
         while (!lines.empty() && lines.back().empty()) lines.pop_back();
-        return !lines.empty() && lines.back() == "Press a key to continue" &&
-               pane.tmux("display-message -p -t t '#{cursor_x}'") == "24\n";
+        return !lines.empty() && lines.back() == "Press a key to continue"
+               && pane.tmux("display-message -p -t t '#{cursor_x}'") == "24\n";
     })) << pane.text();
     // The notice's key, then the pauses after sections 2 and 3.
     pane.send("x");
@@ -362,8 +364,8 @@ TEST_F(Terminal, AReportFileThatCannotBeCreatedLeavesNoPartOfThePrompt) {
 TEST_F(Terminal, CtrlCAtAKeyWaitEndsTheProgramAndRestoresTheTerminal) {
     // The shell records the terminal's settings before and after the run;
     // its trap runs once the interrupted program has ended.
-    Pane pane("trap 'stty -g > after; echo next; exit 0' INT; stty -g > before; " + program() +
-              " --fast /FILE; echo finished > after-normal");
+    Pane pane("trap 'stty -g > after; echo next; exit 0' INT; stty -g > before; " + program()
+              + " --fast /FILE; echo finished > after-normal");
     ASSERT_TRUE(pane.waitFor("Press a key to continue")) << pane.text();
     pane.send("C-c");
     ASSERT_TRUE(pane.waitDead()) << pane.text();
@@ -391,8 +393,8 @@ TEST_F(Terminal, OutputFailuresEndTheRunAndLeaveTheTerminalAsItWas) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.error);
-        Pane pane(std::string(c.setUp) + "; stty -g > before; " + program() + " --fast /FILE" + c.redirect +
-                  " 2> err; echo $? > status; stty -g > after");
+        Pane pane(std::string(c.setUp) + "; stty -g > before; " + program() + " --fast /FILE" + c.redirect
+                  + " 2> err; echo $? > status; stty -g > after");
         if (c.keyFirst) {
             ASSERT_TRUE(pane.waitFor("Press a key to continue")) << pane.text();
             pane.send("x");

@@ -63,7 +63,10 @@ TEST(Xtide, VersionIsCutForVersion1AndRawOtherwise) {
         std::string bytes;
         std::string version;
     };
-    const std::string control("v2.\0\x01\x0d\x0a\xFF" "0123456789abcd", 22);
+    const std::string control(
+        "v2.\0\x01\x0d\x0a\xFF"
+        "0123456789abcd",
+        22);
     const Case cases[] = {
         {"v2.0.0b3 (2021-01-01) and more", "v2.0.0b3 (2021-01-01) "},
         {"v1.1.5 (2011-06-14) and more", "v1.1.5 (2011-06-1"},

@@ -83,8 +83,8 @@ int main() {
         fiftyRows();
         return 0;
     }
-    if (length - first >= 5 && tail[first] == '/' && tail[first + 1] == 'B' && tail[first + 2] == 'I' &&
-        tail[first + 3] == 'O' && tail[first + 4] == 'S')
+    if (length - first >= 5 && tail[first] == '/' && tail[first + 1] == 'B' && tail[first + 2] == 'I'
+        && tail[first + 3] == 'O' && tail[first + 4] == 'S')
         return writeFile("BIOS.BIN", 0xFE00, 8192);
     return dump(tail + first, static_cast<uint8_t>(length - first));
 }

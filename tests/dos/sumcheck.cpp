@@ -9,15 +9,14 @@
 #include "measure/crc32.h"
 #include "run/format.h"
 
-static const int32_t lengths[] = {0,    1,    2,     3,     4,     5,     7,     8,     9,     255,   256,
-                                  257,  263,  511,   512,   4097,  8192,  32767, 32768, 32769, 65535, 65536,
-                                  65539, 100000};
+static const int32_t lengths[] = {0,   1,   2,   3,    4,    5,     7,     8,     9,     255,   256,   257,
+                                  263, 511, 512, 4097, 8192, 32767, 32768, 32769, 65535, 65536, 65539, 100000};
 
 int main() {
     for (unsigned i = 0; i < sizeof lengths / sizeof lengths[0]; ++i) {
         int32_t n = lengths[i];
-        consoleWriteLn(longToDecimal(n) + " " + longToHex(static_cast<uint32_t>(getCrc32longInt(0xC800, n)), 8) + " " +
-                       getCs32BitString(0xC800, n));
+        consoleWriteLn(longToDecimal(n) + " " + longToHex(static_cast<uint32_t>(getCrc32longInt(0xC800, n)), 8) + " "
+                       + getCs32BitString(0xC800, n));
     }
     dosFinish();
     return 0;

@@ -86,9 +86,12 @@ std::vector<Line> readColoured(const std::string& text) {
             }
             size_t n = 1;
             auto lead = static_cast<uint8_t>(raw[i]);
-            if (lead >= 0xF0) n = 4;
-            else if (lead >= 0xE0) n = 3;
-            else if (lead >= 0xC0) n = 2;
+            if (lead >= 0xF0)
+                n = 4;
+            else if (lead >= 0xE0)
+                n = 3;
+            else if (lead >= 0xC0)
+                n = 2;
             line.push_back({raw.substr(i, n), colour});
             i += n;
         }
@@ -132,8 +135,8 @@ protected:
                const std::string& environment = "") {
         dir_ = testing_support::makeTempDir();
         run.out = dir_ + "/xt";
-        std::string command = "cd " + shellQuote(dir_) + " && XT_WALL=240 " + environment + " " +
-                              shellQuote(kSource + "/scripts/xt.sh") + " --out xt";
+        std::string command = "cd " + shellQuote(dir_) + " && XT_WALL=240 " + environment + " "
+                              + shellQuote(kSource + "/scripts/xt.sh") + " --out xt";
         for (const std::string& a : args) command += " " + shellQuote(a);
         command += " > printed.txt 2> errors.txt";
         auto start = std::chrono::steady_clock::now();
@@ -183,8 +186,8 @@ protected:
         for (size_t row = 0; row < hostCells.size(); ++row)
             for (size_t col = 0; col < hostCells[row].size() && col < 80; ++col) {
                 const Cell &m = mameCells[row][col], &h = hostCells[row][col];
-                EXPECT_EQ(m.colour, h.colour) << "line " << row + 1 << " column " << col + 1 << ": "
-                                              << textOf(hostCells[row]);
+                EXPECT_EQ(m.colour, h.colour)
+                    << "line " << row + 1 << " column " << col + 1 << ": " << textOf(hostCells[row]);
             }
 
         if (plain.reportFileExists) {
@@ -199,8 +202,8 @@ protected:
     // by 1Ah padding to the end of its sector. It holds at least the host's
     // report through the line that holds KEPT and the LINES after it (KEPT
     // empty: it may hold nothing, or not be there at all).
-    void expectBeginningOfReport(const std::string& stop, const std::vector<std::string>& args,
-                                 const std::string& profile, const std::string& kept, int lines = 0) {
+    void expectBeginningOfReport(const std::string& stop, const std::vector<std::string>& args, const std::string& profile,
+                                 const std::string& kept, int lines = 0) {
         XtRun xt;
         ASSERT_NO_FATAL_FAILURE(runXt("switched off at " + stop, args, xt, "XT_STOP=" + stop));
         if (IsSkipped()) return;
@@ -268,9 +271,8 @@ TEST_F(EmulatedXt, GlabiosAndXtideAtC8000ShowTheHostsReportUpToSection3) {
 TEST_F(EmulatedXt, TurboXtWithXtideAtD000ShowsTheHostsSections4And5) {
     XtRun xt;
     ASSERT_NO_FATAL_FAILURE(runXt("Turbo XT BIOS, stand-in ROM at C8000h, XTIDE Universal BIOS at D0000h, /FILE /NOPAUSE",
-                                  {"--bios", kSource + "/xt/roms/pcxtbios-3.1.bin", "--card", "rom",
-                                   "--option-rom", kSource + "/xt/roms/standin-25920437.bin", "--card", "xtide",
-                                   "--rom-at", "D000"},
+                                  {"--bios", kSource + "/xt/roms/pcxtbios-3.1.bin", "--card", "rom", "--option-rom",
+                                   kSource + "/xt/roms/standin-25920437.bin", "--card", "xtide", "--rom-at", "D000"},
                                   xt));
     if (IsSkipped()) return;
     testing_support::ProgramResult plain, coloured;
@@ -292,9 +294,9 @@ TEST_F(EmulatedXt, AfterTheRunTheScreenAndThePromptAreLightGrey) {
                                   {"--bios", kSource + "/xt/roms/pcxtbios-3.1.bin", "--", "/NOPAUSE"}, xt));
     if (IsSkipped()) return;
     testing_support::ProgramResult plain, coloured;
-    ASSERT_NO_FATAL_FAILURE(runHost({"--machine", kSource + "/xt/machines/glabios-xtide.toml", "--bios",
-                                     kSource + "/xt/roms/pcxtbios-3.1.bin"},
-                                    {"/NOPAUSE"}, plain, coloured));
+    ASSERT_NO_FATAL_FAILURE(
+        runHost({"--machine", kSource + "/xt/machines/glabios-xtide.toml", "--bios", kSource + "/xt/roms/pcxtbios-3.1.bin"},
+                {"/NOPAUSE"}, plain, coloured));
     expectHostsReport(xt, plain, coloured);
 
     std::vector<Line> program = readCells(xt.out + "/program.cells");
@@ -319,8 +321,8 @@ TEST_F(EmulatedXt, AfterTheRunTheScreenAndThePromptAreLightGrey) {
     for (size_t row = 0; row < after.size(); ++row) {
         prompt = prompt || textOf(after[row]) == "A:\\>";
         for (size_t col = 0; col < 80; ++col)
-            EXPECT_EQ(after[row][col].colour, 7) << "line " << row + 1 << " after the run, column " << col + 1 << ": "
-                                                 << textOf(after[row]);
+            EXPECT_EQ(after[row][col].colour, 7)
+                << "line " << row + 1 << " after the run, column " << col + 1 << ": " << textOf(after[row]);
     }
     EXPECT_TRUE(prompt) << "no DOS prompt after the run";
 }
@@ -373,8 +375,7 @@ const std::vector<std::string> kFileNoPause = {"/FILE", "/NOPAUSE"};
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, FaultCard,
-    ::testing::Values(FaultCase{"none", {}, kFileNoPause},
-                      FaultCase{"reset_05", {"--fail", "00=05"}, kFileNoPause},
+    ::testing::Values(FaultCase{"none", {}, kFileNoPause}, FaultCase{"reset_05", {"--fail", "00=05"}, kFileNoPause},
                       FaultCase{"ready_80", {"--fail", "10=80"}, kFileNoPause},
                       FaultCase{"seek_cylinder_5_40", {"--fail", "0C@5=40"}, kFileNoPause},
                       FaultCase{"read_cylinder_0_10", {"--fail", "02@0=10"}, kFileNoPause},
@@ -467,9 +468,8 @@ TEST(XtScript, WhatStopsARunSaysSoInOneLine) {
     std::system(("mkdir " + shellQuote(dir + "/sub") + " && mkfifo " + shellQuote(dir + "/fifo")).c_str());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.environment + " " + c.args);
-        std::string command = "cd " + shellQuote(dir) + " && " + c.environment + " " +
-                              shellQuote(kSource + "/scripts/xt.sh") + " --out xt " + c.args +
-                              " > printed.txt 2> errors.txt";
+        std::string command = "cd " + shellQuote(dir) + " && " + c.environment + " " + shellQuote(kSource + "/scripts/xt.sh")
+                              + " --out xt " + c.args + " > printed.txt 2> errors.txt";
         int status = std::system(command.c_str());
         std::string errors = readFile(dir + "/errors.txt");
         ASSERT_TRUE(WIFEXITED(status));
