@@ -78,10 +78,10 @@ extern "C" void biosSetCursor(uint8_t page, uint16_t rowColumn);
 #pragma aux biosSetCursor = "push bp" "mov ah, 02h" "int 10h" "pop bp" \
     parm[bh][dx] modify[ax bx cx dx si di es];
 
-// The whole screen up one row, the new bottom row blank in the attribute.
-extern "C" void biosScrollUp(uint8_t blankAttribute, uint16_t lowerRight);
-#pragma aux biosScrollUp = "push bp" "mov ax, 0601h" "xor cx, cx" "int 10h" "pop bp" \
-    parm[bh][dx] modify[ax bx cx dx si di es];
+// The whole screen up ROWS rows, the new bottom rows blank in the attribute.
+extern "C" void biosScrollUp(uint8_t rows, uint8_t blankAttribute, uint16_t lowerRight);
+#pragma aux biosScrollUp = "push bp" "mov ah, 06h" "xor cx, cx" "int 10h" "pop bp" \
+    parm[al][bh][dx] modify[ax bx cx dx si di es];
 
 // VGA and MCGA answer AX=1A00h with AL=1Ah; an EGA changes BL on AH=12h
 // BL=10h. A CGA's BIOS has neither function and leaves both as they were.
@@ -116,6 +116,25 @@ extern "C" void putCellsInRetrace(uint16_t segment, uint16_t offset, const char*
     "start: mov al, bl" "stosw" "sti" \
     "loop next" \
     parm[es][di][si][cx][ah] modify[al bx cx dx si di];
+
+// COUNT cells (character and attribute words) from DS:SI to ES:DI.
+extern "C" void putWords(uint16_t segment, uint16_t offset, const uint16_t* cells, uint16_t count);
+#pragma aux putWords = "rep movsw" parm[es][di][si][cx] modify exact[cx si di];
+
+// The same in the horizontal retrace, as putCellsInRetrace writes (COUNT
+// 1 to 255 in CL, CH counting the looks).
+extern "C" void putWordsInRetrace(uint16_t segment, uint16_t offset, const uint16_t* cells, uint8_t count);
+#pragma aux putWordsInRetrace = \
+    "mov dx, 3DAh" \
+    "next: lodsw" "mov bx, ax" \
+    "mov ch, 0FFh" \
+    "shown: in al, dx" "test al, 1" "jz gone" "dec ch" "jnz shown" \
+    "gone: cli" \
+    "mov ch, 0FFh" \
+    "hidden: in al, dx" "test al, 1" "jnz start" "dec ch" "jnz hidden" \
+    "start: mov ax, bx" "stosw" "sti" \
+    "dec cl" "jnz next" \
+    parm[es][di][si][cl] modify[ax bx cx dx si di];
 // clang-format on
 
 void prepareConsole() {
@@ -150,9 +169,54 @@ void setBiosCursor(uint8_t toRow, uint8_t toColumn) {
     biosColumn = toColumn;
 }
 
-// The BIOS's cursor to where the text is: before anything that shows it
-// or writes at it (a key wait, a delay, a BIOS call, DOS, the exit).
+// Lines that pass the bottom row back to back share one scroll: a CGA
+// BIOS scrolls in a video frame, the display blanked, however many rows
+// move. Each line past the bottom is held here until something else
+// happens (see placeCursor), then the screen goes up by all of them at
+// once and they are written into the rows that came free.
+enum { heldRowsMost = 24, heldColumns = 80 };
+uint16_t heldCells[heldRowsMost][heldColumns];
+uint8_t heldLength[heldRowsMost];
+uint8_t heldRows;
+
+uint8_t heldRowsLimit() {
+    if (screenColumns > heldColumns) return 0;
+    return screenRows - 1 < heldRowsMost ? static_cast<uint8_t>(screenRows - 1) : heldRowsMost;
+}
+
+uint16_t lowerRight() { return static_cast<uint16_t>(((screenRows - 1) << 8) | (screenColumns - 1)); }
+
+// As the text buffer takes them, with the same string instructions.
+void holdCells(const char* text, uint16_t count) {
+    void __far* cells = heldCells[heldRows - 1] + column;
+    putCells(FP_SEG(cells), FP_OFF(cells), text, count, attribute);
+    uint8_t end = static_cast<uint8_t>(column + count);
+    if (end > heldLength[heldRows - 1]) heldLength[heldRows - 1] = end;
+}
+
+void showHeldRows() {
+    if (heldRows == 0) return;
+    uint8_t rows = heldRows;
+    heldRows = 0;
+    biosScrollUp(rows, 0x07, lowerRight());
+    for (uint8_t i = 0; i < rows; ++i) {
+        if (heldLength[i] == 0) continue;
+        uint16_t at = static_cast<uint16_t>(pageOffset + (screenRows - rows + i) * screenColumns * 2);
+        if (retraceWrites)
+            putWordsInRetrace(textSegment, at, heldCells[i], heldLength[i]);
+        else
+            putWords(textSegment, at, heldCells[i], heldLength[i]);
+    }
+    // Always, so that the host's emulator, which follows the text buffer
+    // row by row, sees where the rows end.
+    setBiosCursor(row, column);
+}
+
+// The BIOS's cursor to where the text is, the held lines shown: before
+// anything that shows it or writes at it, or may take a while (a key wait,
+// a delay, progress, a BIOS call, DOS, the exit).
 void placeCursor() {
+    showHeldRows();
     if (textSegment != 0 && (biosRow != row || biosColumn != column)) setBiosCursor(row, column);
 }
 
@@ -186,7 +250,12 @@ void lineDown() {
         setBiosCursor(row, 0);
         return;
     }
-    biosScrollUp(0x07, static_cast<uint16_t>(((screenRows - 1) << 8) | (screenColumns - 1)));
+    if (heldRows >= heldRowsLimit()) showHeldRows();
+    if (heldRowsLimit() != 0) {
+        heldLength[heldRows++] = 0;
+        return;
+    }
+    biosScrollUp(1, 0x07, lowerRight());
     if (biosRow != row || biosColumn != 0) setBiosCursor(row, 0);
 }
 
@@ -214,15 +283,18 @@ void directWrite(const Text& text) {
         if (*next == '\r') {
             ++next;
             --left;
-            // At once through the BIOS: a return is seen nowhere else.
-            if (column != 0) setBiosCursor(row, 0);
+            // At once through the BIOS: a return is seen nowhere else. A
+            // held line is written whole.
+            if (column != 0 && heldRows == 0) setBiosCursor(row, 0);
             column = 0;
             continue;
         }
         uint16_t run = 0;
         while (run < left && next[run] != '\r' && run < screenColumns - column) ++run;
         uint16_t at = static_cast<uint16_t>(pageOffset + (row * screenColumns + column) * 2);
-        if (retraceWrites)
+        if (heldRows != 0)
+            holdCells(next, run);
+        else if (retraceWrites)
             putCellsInRetrace(textSegment, at, next, run, attribute);
         else
             putCells(textSegment, at, next, run, attribute);
@@ -378,6 +450,7 @@ void keepMotorOn() { *static_cast<uint8_t __far*>(MK_FP(0x0040, 0x0040)) = 0xFF;
 
 // Writes COUNT bytes at the file pointer; 0 bytes ends the file there.
 void writeReportBytes(const char* bytes, uint16_t count) {
+    showHeldRows();
     criticalError = 0;
     keepMotorOn();
     union REGPACK r;
@@ -476,6 +549,7 @@ void reportWrite(const char* bytes, uint16_t count) {
 
 // One handle call on the report file: AH=45h (BX the handle), 3Eh, 68h.
 uint16_t reportHandleCall(uint8_t function, uint16_t handle) {
+    showHeldRows();
     criticalError = 0;
     keepMotorOn();
     union REGPACK r;
@@ -571,6 +645,8 @@ void consoleWriteLn(const Text& text) {
     consoleWrite(text);
     newLine();
 }
+
+void consoleShow() { showHeldRows(); }
 
 void setTextColor(uint8_t color) { attribute = static_cast<uint8_t>((attribute & 0xF0) | (color & 0x0F)); }
 
@@ -697,6 +773,7 @@ Text argumentText(int16_t index) {
 // --- Report file ----------------------------------------------------------
 
 void reportFileCreate() {
+    showHeldRows();
     installCriticalHandler();
     criticalError = 0;
     keepMotorOn();

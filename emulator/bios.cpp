@@ -150,19 +150,27 @@ void Emulation::video() {
             // EGA and VGA functions: a CGA's BIOS has none and changes nothing.
             return;
         case videoScrollUp:
-            // The whole screen up one row: a new line from the bottom row,
-            // unless the console's own wrap at the last column made it.
-            if (x.R_AL == 1 && x.R_CX == 0 && x.R_DH == Screen::kRows - 1 && x.R_DL == Screen::kColumns - 1) {
-                if (wrapped) return;
+            // The whole screen up N rows from the bottom row: a new line,
+            // unless the console's own wrap at the last column made it,
+            // and N - 1 more as the program reaches those rows.
+            if (x.R_AL >= 1 && x.R_AL < Screen::kRows && x.R_CX == 0 && x.R_DH == Screen::kRows - 1
+                && x.R_DL == Screen::kColumns - 1) {
+                if (rowsAhead_ > 0) {
+                    catchUpTo(Screen::kRows - 1);
+                    wrapped = false;
+                }
                 if (screen.cursorRow() == Screen::kRows - 1) {
-                    flushCarriageReturn();
-                    pc_.console.writeLn("", 0);
+                    if (!wrapped) {
+                        flushCarriageReturn();
+                        pc_.console.writeLn("", 0);
+                    }
+                    rowsAhead_ = x.R_AL - 1;
                     return;
                 }
             }
             break;
         case videoGetCursor:
-            x.R_DH = static_cast<uint8_t>(screen.cursorRow());
+            x.R_DH = static_cast<uint8_t>(cursorRow());
             x.R_DL = static_cast<uint8_t>(column());
             x.R_CX = 0x0607;
             return;
@@ -180,15 +188,16 @@ void Emulation::video() {
                 return;
             }
             flushWrite();
-            if (x.R_DH == screen.cursorRow() && x.R_DL == column()) return;
+            if (x.R_DH > cursorRow()) catchUpTo(x.R_DH);
+            if (x.R_DH == cursorRow() && x.R_DL == column()) return;
             // A program that writes into the text buffer moves the cursor
             // to the start of its row (a carriage return) or of the next.
-            if (x.R_DH == screen.cursorRow() && x.R_DL == 0) {
+            if (x.R_DH == cursorRow() && x.R_DL == 0) {
                 flushCarriageReturn();
                 pendingCr_ = true;
                 return;
             }
-            if (x.R_DH == screen.cursorRow() + 1 && x.R_DL == 0) {
+            if (x.R_DH == cursorRow() + 1 && x.R_DL == 0) {
                 flushCarriageReturn();
                 pc_.console.writeLn("", 0);
                 return;
@@ -198,6 +207,16 @@ void Emulation::video() {
             break;
     }
     stop("INT 10h function " + hex(function, 2) + "h is not provided (at " + here() + ")");
+}
+
+// New lines on the console up to the program's ROW, within the rows a
+// scroll has freed.
+void Emulation::catchUpTo(int row) {
+    while (rowsAhead_ > 0 && cursorRow() < row) {
+        flushCarriageReturn();
+        pc_.console.writeLn("", 0);
+        --rowsAhead_;
+    }
 }
 
 void Emulation::textByte(uint32_t offset, uint8_t value) {
@@ -211,21 +230,23 @@ void Emulation::cellWritten(uint32_t cell) {
     wrapped_ = false;
     if (stopped_) return;
     int row = static_cast<int>(cell / Screen::kColumns), col = static_cast<int>(cell % Screen::kColumns);
-    const Screen& screen = pc_.console.screen();
-    if (row == screen.cursorRow() && col == 0 && column() != 0) {
+    if (col == 0 && row > cursorRow()) catchUpTo(row);
+    if (row == cursorRow() && col == 0 && column() != 0) {
         flushCarriageReturn();
         pendingCr_ = true;
     }
-    if (row != screen.cursorRow() || col != column()) {
+    if (row != cursorRow() || col != column()) {
         stop("a write into the text buffer at row " + std::to_string(row + 1) + ", column " + std::to_string(col + 1)
-             + " is not provided (only at the cursor, row " + std::to_string(screen.cursorRow() + 1) + ", column "
-             + std::to_string(column() + 1) + ", or at the start of its row)");
+             + " is not provided (only at the cursor, row " + std::to_string(cursorRow() + 1) + ", column "
+             + std::to_string(column() + 1) + ", or at the start of its row or of a row a scroll freed below it)");
         return;
     }
     flushCarriageReturn();
     setColor(text_[cell * 2 + 1]);
     pc_.console.writeGlyph(text_[cell * 2]);
     wrapped_ = col == Screen::kColumns - 1;
+    // The console's own new line at the bottom reaches the next freed row.
+    if (wrapped_ && rowsAhead_ > 0) --rowsAhead_;
 }
 
 void Emulation::disk() {

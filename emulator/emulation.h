@@ -85,6 +85,10 @@ private:
     void flushCarriageReturn();
     void setColor(uint8_t attribute);
     int column() const { return pendingCr_ ? 0 : pc_.console.screen().cursorColumn(); }
+    // The program's cursor row: the console's, less the rows a scroll of
+    // several has freed that the console has not reached yet.
+    int cursorRow() const { return pc_.console.screen().cursorRow() - rowsAhead_; }
+    void catchUpTo(int row);
 
     void dosWrite();
     void dosCreate();
@@ -130,6 +134,10 @@ private:
     uint32_t textBase_ = 0xB8000;
     uint8_t text_[kTextPageBytes] = {};
     bool wrapped_ = false;
+    // After a scroll of N rows from the bottom row the console has made
+    // one new line; the program's rows below it are N - 1 ahead of it, and
+    // become new lines as the program writes into them or moves there.
+    int rowsAhead_ = 0;
     uint8_t crtStatus_ = 0;
     bool swallowCr_ = false;
 

@@ -69,6 +69,9 @@ void consoleWrite(const char* text);
 void consoleWriteLn(const char* text);
 void setTextColor(uint8_t color);
 void clearToEndOfLine();
+// What was written shows now, before work that takes a while: a provider
+// may hold lines back to move the screen once for several.
+void consoleShow();
 
 // Keyboard. keyWaiting never blocks.
 bool keyWaiting();

@@ -47,7 +47,10 @@ void commitReport() {
     if (reportToFile == 1) reportFileCommit();
 }
 
-void showProgress(const Text& text) { consoleWrite(text); }
+void showProgress(const Text& text) {
+    consoleWrite(text);
+    consoleShow();
+}
 
 void endProgress(uint8_t clearRest) {
     consoleWrite("\r");

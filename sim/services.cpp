@@ -54,6 +54,9 @@ void setTextColor(uint8_t color) { current().console.setTextColor(color); }
 
 void clearToEndOfLine() { current().console.clearToEndOfLine(); }
 
+// The console shows every write at once.
+void consoleShow() {}
+
 bool keyWaiting() {
     // A run may end at a key wait (Ctrl-C): the lines it showed are in the
     // file, as in the DOS build.

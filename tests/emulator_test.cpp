@@ -127,7 +127,7 @@ TEST(Emulator, StopsOnWhatIsNotProvided) {
         {{0xE4, 0x60}, "IN from port 0060h at 0700:0100: port I/O is not provided"},
         {{0xB8, 0x00, 0xB8, 0x8E, 0xC0, 0x26, 0xA3, 0x10, 0x00},  // a cell away from the cursor
          "a write into the text buffer at row 1, column 9 is not provided (only at the cursor, row 1, column 1, "
-         "or at the start of its row)"},
+         "or at the start of its row or of a row a scroll freed below it)"},
         {{0xF4}, "HLT at 0700:0100: the program halted the processor"},
         {{0xEB, 0xFE}, "stopped after 1000 instructions (the limit, see --max-instructions) at 0700:0100"},
     };
@@ -222,6 +222,32 @@ TEST(Emulator, ATextBufferRowFilledToItsEndWrapsOnce) {
     EXPECT_EQ(s.rowText(1), "B");
     EXPECT_EQ(s.rowText(2), "");
     EXPECT_EQ(s.cursorRow(), 1);
+}
+
+TEST(Emulator, AScrollOfSeveralRowsFreesThemForTheTextBuffer) {
+    // From the bottom row "A", the screen up three rows (AL=3), then "B"
+    // into the first row freed, the second left blank, "C" into the last,
+    // and the cursor after it.
+    EmulatedRun r;
+    auto result = r.run({0xB9, 0x18, 0x00, 0xB8, 0x0A, 0x0E, 0xCD, 0x10, 0xE2, 0xF9,  // 24 line feeds
+                         0xB8, 0x00, 0xB8, 0x8E, 0xC0,                                // ES := B800h
+                         0xB8, 0x41, 0x07, 0x26, 0xA3, 0x00, 0x0F,                    // 'A' at 24, 0
+                         0xB8, 0x03, 0x06, 0xB7, 0x07, 0x31, 0xC9, 0xBA, 0x4F, 0x18,  // AX=0603h, BH=07h
+                         0xCD, 0x10,                                                  // CX=0, DX=184Fh
+                         0xB8, 0x42, 0x07, 0x26, 0xA3, 0xC0, 0x0D,                    // 'B' at 22, 0
+                         0xB8, 0x43, 0x0C, 0x26, 0xA3, 0x00, 0x0F,                    // 'C' at 24, 0
+                         0xB4, 0x02, 0xB7, 0x00, 0xBA, 0x01, 0x18, 0xCD, 0x10,        // cursor 24, 1
+                         0xB0, 0x00, 0xB4, 0x4C, 0xCD, 0x21});
+    ASSERT_EQ(result.stopReason, "");
+    const sim::Screen& s = r.pc.console.screen();
+    EXPECT_EQ(s.rowText(21), "A");
+    EXPECT_EQ(s.rowText(22), "B");
+    EXPECT_EQ(s.rowText(23), "");
+    EXPECT_EQ(s.rowText(24), "C");
+    EXPECT_EQ(s.cell(24, 0).color, 12);
+    EXPECT_EQ(s.cursorRow(), 24);
+    EXPECT_EQ(s.cursorColumn(), 1);
+    EXPECT_EQ(r.out, std::string(24, '\n') + "A\nB\n\nC");
 }
 
 TEST(Emulator, ReportFileAndStandardErrorThroughDos) {

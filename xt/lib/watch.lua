@@ -47,9 +47,17 @@ end
 -- Lines that leave the top of the screen, in order. The BIOS's scroll
 -- first writes the first cell of row 0 (B8000h) while the cursor is on the
 -- bottom row; at that moment row 0 still holds the line leaving.
+-- A scroll of several rows at once (INT 10h AH=06h, AL rows, the whole
+-- screen) is seen at its INT 10h instruction instead, its rows kept before
+-- the BIOS moves them, and its write of row 0 is then not counted again.
 local scrolled = {}
+local row0_seen = false
 ROW0_TAP = mem:install_write_tap(VRAM, VRAM, "xt_row0", function(offset, data, mask)
-  if mem:read_u8(0x451) == 24 then scrolled[#scrolled + 1] = cells_of_row(0) end
+  if row0_seen then
+    row0_seen = false
+  elseif mem:read_u8(0x451) == 24 then
+    scrolled[#scrolled + 1] = cells_of_row(0)
+  end
 end)
 
 local markers = {
@@ -116,6 +124,20 @@ INT13_TAP = mem:install_read_tap(0x4C, 0x4C, "xt_int13", function(offset, data, 
       local ax = cpu.state["AX"].value
       disk_calls[#disk_calls + 1] = string.format("%.6f %02X %d %04X %04X", now(), ax >> 8, ax & 0xFF,
                                                   cpu.state["CX"].value, dx)
+    end
+  end
+  return data
+end)
+
+INT10_TAP = mem:install_read_tap(0x40, 0x40, "xt_int10", function(offset, data, mask)
+  local ax = cpu.state["AX"].value
+  local rows = ax & 0xFF
+  if ax >> 8 == 0x06 and rows >= 2 and rows <= 24 and cpu.state["CX"].value == 0
+     and cpu.state["DX"].value >> 8 == 24 then
+    local at = cpu.state["CS"].value * 16 + ((cpu.state["IP"].value - 2) & 0xFFFF)
+    if mem:read_u8(at) == 0xCD and mem:read_u8(at + 1) == 0x10 then
+      for r = 0, rows - 1 do scrolled[#scrolled + 1] = cells_of_row(r) end
+      row0_seen = true
     end
   end
   return data
