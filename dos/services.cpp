@@ -169,9 +169,9 @@ void setBiosCursor(uint8_t toRow, uint8_t toColumn) {
     biosColumn = toColumn;
 }
 
-// Lines that pass the bottom row back to back share one scroll: a CGA
-// BIOS scrolls in a video frame, the display blanked, however many rows
-// move. Each line past the bottom is held here until something else
+// Lines that pass the bottom row back to back share one scroll: an XT's
+// BIOS scrolls a CGA in about a video frame, waiting for the retrace,
+// however many rows move. Each line past the bottom is held here until something else
 // happens (see placeCursor), then the screen goes up by all of them at
 // once and they are written into the rows that came free.
 enum { heldRowsMost = 24, heldColumns = 80 };

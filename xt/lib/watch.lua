@@ -1,6 +1,7 @@
 -- MAME autoboot script for scripts/xt.sh (MAME 0.251's Lua API).
 -- Watches the CGA text screen of the emulated XT once a video frame (59.92
--- Hz): keeps every line that scrolls off the top, notes the emulated time
+-- Hz): keeps every line that scrolls off the top (one row at a time, or
+-- several in one INT 10h call of the program), notes the emulated time
 -- at which marker texts first show, and takes the screen and the cursor at
 -- the instant the program ends. Every write to the INT 22h-24h vectors
 -- (0000:0088-0093) is noted: DOS sets INT 22h when EXEC hands over to the
