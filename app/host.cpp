@@ -87,8 +87,8 @@ int printOut(const std::string& text) {
 std::optional<std::string> builtinMachineName(const HostOptions& options, std::string* note = nullptr) {
     const std::string& name = options.machine;
     std::optional<std::string> builtin;
-    for (const auto& m : sim::builtinMachines())
-        if (m.name == name || (!builtin && strcasecmp(m.name.c_str(), name.c_str()) == 0)) builtin = m.name;
+    for (const std::string& m : sim::builtinMachineNames())
+        if (m == name || (!builtin && strcasecmp(m.c_str(), name.c_str()) == 0)) builtin = m;
     // The default is never taken from a file that happens to be here.
     if (!builtin || std::find(options.given.begin(), options.given.end(), "--machine") == options.given.end())
         return builtin;
@@ -112,9 +112,7 @@ std::optional<sim::MachineConfig> machineFor(const HostOptions& options, std::st
         if (stat(options.machine.c_str(), &st) != 0) {
             error = "--machine " + sim::quotedName(options.machine)
                     + ": no such built-in machine (see --list-machines) or profile file";
-            std::vector<std::string> names;
-            for (const auto& m : sim::builtinMachines()) names.push_back(m.name);
-            std::string near = nearestName(options.machine, names);
+            std::string near = nearestName(options.machine, sim::builtinMachineNames());
             if (!near.empty()) error += "; did you mean " + near + "?";
             return std::nullopt;
         }

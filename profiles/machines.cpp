@@ -42,6 +42,13 @@ std::vector<BuiltinMachine> builtinMachines() {
     return list;
 }
 
+std::vector<std::string> builtinMachineNames() {
+    std::vector<std::string> names{kDefaultMachine};
+    for (const auto& p : kProfiles)
+        if (std::string(p.file) != kDefaultMachine) names.push_back(p.file);
+    return names;
+}
+
 std::optional<MachineConfig> builtinMachine(const std::string& name) {
     for (const auto& p : kProfiles)
         if (name == p.file) return parse(p);

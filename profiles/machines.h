@@ -18,6 +18,8 @@ struct BuiltinMachine {
 constexpr const char* kDefaultMachine = "ibm5160";
 
 std::vector<BuiltinMachine> builtinMachines();
+// Their names alone, in the same order: nothing is parsed or made.
+std::vector<std::string> builtinMachineNames();
 std::optional<MachineConfig> builtinMachine(const std::string& name);
 
 }  // namespace sim

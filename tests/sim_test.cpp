@@ -396,6 +396,9 @@ TEST(BuiltinMachines, AllLoadAndCarryWhatTheyStandFor) {
     auto list = sim::builtinMachines();
     ASSERT_FALSE(list.empty());
     EXPECT_EQ(list.front().name, "ibm5160");
+    std::vector<std::string> names;
+    for (const auto& entry : list) names.push_back(entry.name);
+    EXPECT_EQ(sim::builtinMachineNames(), names);
     for (const auto& entry : list) {
         auto m = sim::builtinMachine(entry.name);
         ASSERT_TRUE(m) << entry.name;
