@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "sim/hostio.h"
+#include "sim/text.h"
 #include "sim/memory.h"
 #include "sim/pc.h"
 
@@ -95,12 +96,6 @@ size_t editDistance(const std::string& a, const std::string& b) {
 // The probe's own switches.
 const std::vector<std::string> kProbeSwitches = {"/FILE", "/NOPAUSE", "/NOMBCHECK", "/NOINTCHECK", "/HD1"};
 
-std::string upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
-
 // The words of the probe's command line, split as it splits its command
 // tail.
 std::vector<std::string> commandWords(const std::vector<std::string>& dosSwitches) {
@@ -115,10 +110,10 @@ void warnAboutDosSwitches(HostOptions& options) {
     const auto words = commandWords(options.dosSwitches);
     // Five or more are refused by the probe itself, and help ignores the rest.
     if (words.empty() || words.size() > 4) return;
-    const std::string first = upper(words[0]);
+    const std::string first = sim::upperCase(words[0]);
     if (first == "?" || first == "/?" || first == "/HELP") return;
     for (const std::string& word : words) {
-        const std::string u = upper(word);
+        const std::string u = sim::upperCase(word);
         // A word beginning with "--" has had its warning, or was meant.
         if (std::find(kProbeSwitches.begin(), kProbeSwitches.end(), u) != kProbeSwitches.end() || u.rfind("--", 0) == 0)
             continue;
@@ -154,7 +149,7 @@ std::vector<std::string> abbreviationsOf(const std::string& word) {
 
 bool probeSwitchGiven(const std::vector<std::string>& dosSwitches, const std::string& upperSwitch) {
     for (const std::string& word : commandWords(dosSwitches))
-        if (upper(word) == upperSwitch) return true;
+        if (sim::upperCase(word) == upperSwitch) return true;
     return false;
 }
 
@@ -162,7 +157,7 @@ std::string nearestName(const std::string& word, const std::vector<std::string>&
     std::string best;
     size_t bestDistance = 0;
     for (const std::string& name : names) {
-        size_t d = editDistance(upper(word), upper(name));
+        size_t d = editDistance(sim::upperCase(word), sim::upperCase(name));
         if (best.empty() || d < bestDistance) {
             best = name;
             bestDistance = d;

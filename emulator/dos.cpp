@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "sim/hostio.h"
+#include "sim/text.h"
 
 namespace sim {
 
@@ -17,14 +18,11 @@ constexpr int kReportHandle = 5;
 constexpr int kConsoleHandle = 6;
 constexpr int kDuplicateHandle = 7;  // the report's, from function 45h
 
-// A file name as DOS compares it.
-std::string upperCase(const std::string& name) {
-    std::string upper;
-    for (char c : name) upper += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-    return upper;
-}
-
 }  // namespace
+
+bool Emulation::isReportHandle(uint16_t handle) const {
+    return (handle == kReportHandle && reportOpen_) || (handle == kDuplicateHandle && duplicateOpen_);
+}
 
 std::string Emulation::asciiz(uint16_t segment, uint16_t offset, size_t max) {
     std::string s;
@@ -207,7 +205,7 @@ void Emulation::dos() {
             return;
         case dosCommitFile:
             setCarry(false);
-            if ((x.R_BX == kReportHandle && reportOpen_) || (x.R_BX == kDuplicateHandle && duplicateOpen_))
+            if (isReportHandle(x.R_BX))
                 commitReport();
             else if (x.R_BX > 4 && x.R_BX != kConsoleHandle)
                 dosError(6);
@@ -216,7 +214,7 @@ void Emulation::dos() {
             dosWrite();
             return;
         case dosMoveFilePointer: {
-            if (!((x.R_BX == kReportHandle && reportOpen_) || (x.R_BX == kDuplicateHandle && duplicateOpen_))) {
+            if (!isReportHandle(x.R_BX)) {
                 dosError(6);
                 return;
             }

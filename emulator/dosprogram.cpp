@@ -5,6 +5,7 @@
 
 #include "sim/hostio.h"
 #include "sim/images.h"
+#include "sim/text.h"
 
 namespace sim {
 
@@ -12,13 +13,7 @@ namespace {
 
 uint16_t word(const std::vector<uint8_t>& b, size_t at) { return static_cast<uint16_t>(b[at] | (b[at + 1] << 8)); }
 
-bool endsWithCom(const std::string& name) {
-    if (name.size() < 4) return false;
-    std::string ext = name.substr(name.size() - 4);
-    for (char& c : ext)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return ext == ".COM";
-}
+bool endsWithCom(const std::string& name) { return name.size() >= 4 && upperCase(name.substr(name.size() - 4)) == ".COM"; }
 
 // Paragraphs between the start of the load module and the end of RAM.
 constexpr uint32_t kRoomParagraphs = kDosMemoryTop - (kDosPspSegment + 0x10);

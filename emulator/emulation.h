@@ -104,6 +104,8 @@ private:
         emu_->x86.R_AX = code;
         setCarry(true);
     }
+    // The report file's handle or its duplicate, while open.
+    bool isReportHandle(uint16_t handle) const;
 
     Pc& pc_;
     const EmulatorOptions& options_;

@@ -208,7 +208,8 @@ void bios(Found& f, const uint8_t* bytes, size_t n) {
         lookupMotherboardBios(id, crcText);
         const char* how = "CRC32 indicates";
         const char* by = "catalogue";
-        if (!id.found) {
+        const bool bySignature = !id.found;
+        if (bySignature) {
             identifyGenericBios(id);
             how = "Identified as";
             by = "banner signature";
@@ -224,10 +225,9 @@ void bios(Found& f, const uint8_t* bytes, size_t n) {
         // The signatures that read a text of fixed length: GLaBIOS's
         // version at FFFE1h, a family banner at FE000h.
         const std::string first = str(id.line1);
-        if (!id.found || std::string(by) != "banner signature") {
-        } else if (first == "GLaBIOS") {
+        if (bySignature && first == "GLaBIOS") {
             romsOwnText(f, str(id.line2), romText(0xFE00, 0x1FE1, 13, 0x2000));
-        } else if (first.size() == 15 && first.back() == 'v') {
+        } else if (bySignature && first.size() == 15 && first.back() == 'v') {
             romsOwnText(f, first, romText(0xFE00, 0, 15, 0x2000));
         }
         f.classText = str(id.classText);

@@ -10,6 +10,7 @@
 #include "profiles/toml.h"
 #include "sim/cp437.h"
 #include "sim/disk.h"
+#include "sim/hex.h"
 #include "sim/hostio.h"
 #include "sim/images.h"
 #include "sim/memory.h"
@@ -49,11 +50,7 @@ std::string typeName(const toml::node& node) {
 }
 
 // "C8000h", as the report writes addresses.
-std::string hexAddress(uint32_t address) {
-    char text[12];
-    std::snprintf(text, sizeof text, "%05Xh", static_cast<unsigned>(address));
-    return text;
-}
+std::string hexAddress(uint32_t address) { return hex(address, 5) + "h"; }
 
 class Loader {
 public:
@@ -509,10 +506,8 @@ std::optional<std::string> notAProfile(const std::string& text, const std::strin
     toml::source_position at{1, 1};
     for (uint8_t c : bytes) {
         if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "%02Xh", c);
             return located(sourceName, at,
-                           std::string("byte ") + hex + ": a binary file, not a machine profile (a TOML text); a ROM "
+                           "byte " + hex(c, 2) + "h: a binary file, not a machine profile (a TOML text); a ROM "
                            "image goes to --bios or --option-rom");
         }
         if (c == '\n') {

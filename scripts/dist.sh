@@ -10,14 +10,7 @@
 set -e
 cd "$(dirname "$0")/.."
 . scripts/common.sh
-if [ -z "$SOURCE_DATE_EPOCH" ]; then
-  SOURCE_DATE_EPOCH=$(git -c safe.directory='*' log -1 --format=%ct 2>/dev/null || true)
-fi
-[ -n "$SOURCE_DATE_EPOCH" ] && export SOURCE_DATE_EPOCH
-
-status=0
-sh scripts/dos.sh || status=$?
-[ "$status" = 0 ] || exit "$status"
+sh scripts/dos.sh
 if [ ! -f build-dos/HDCPROBE.IMG ]; then
   say "no build-dos/HDCPROBE.IMG (mtools is not installed: apt-get install mtools), so no dist/"
   exit 3

@@ -28,16 +28,14 @@ elif [ "$dos" != 0 ]; then
   exit "$dos"
 fi
 if [ "$dos" = 0 ] && [ -f build-dos/HDCPROBE.IMG ]; then
-  # What a person carries to the XT, twice: one commit, the same bytes.
+  # What a person carries to the XT, from two builds of one commit: the
+  # same bytes. The first is the build above.
+  first=$(mktemp -d "${TMPDIR:-/tmp}/hdcprobe-dist-XXXXXX")
+  quietly python3 dos/package.py build-dos "$first"
+  sums=$(cat "$first/SHA256SUMS")
+  rm -rf "$first"
   sh scripts/dist.sh
-  # Kept outside build-dos/: the second run may clean that folder.
-  first=$(mktemp "${TMPDIR:-/tmp}/hdcprobe-sums-XXXXXX")
-  cp dist/SHA256SUMS "$first"
-  sh scripts/dist.sh
-  differ=0
-  cmp -s dist/SHA256SUMS "$first" || differ=1
-  rm -f "$first"
-  if [ "$differ" != 0 ]; then
+  if [ "$(cat dist/SHA256SUMS)" != "$sums" ]; then
     say "scripts/dist.sh: two runs on one commit gave different zips"
     exit 1
   fi

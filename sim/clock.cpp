@@ -60,10 +60,7 @@ void Clock::setStart(const DateTime& start) {
     startedAt_ = std::chrono::steady_clock::now();
 }
 
-void Clock::delayMs(uint32_t ms) {
-    delayedMs_ += ms;
-    if (!fast_) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
+void Clock::delayMs(uint32_t ms) { delayMsFrom(std::chrono::steady_clock::now(), ms); }
 
 void Clock::delayMsFrom(std::chrono::steady_clock::time_point since, uint32_t ms) {
     delayedMs_ += ms;

@@ -86,13 +86,19 @@ bool ReportFile::resize(size_t length) {
     return true;
 }
 
+// The sectors held before the last one are on the disk: they go.
+void ReportFile::dropWholeSectors() {
+    size_t whole = held_.size() / kSector * kSector;
+    held_.erase(0, whole);
+    base_ += whole;
+}
+
 // The whole sectors held; the part of the last one stays for more.
 bool ReportFile::writeWholeSectors() {
     size_t whole = held_.size() / kSector * kSector;
     if (whole == 0) return true;
     if (!writeAt(base_, held_.data(), whole)) return false;
-    held_.erase(0, whole);
-    base_ += whole;
+    dropWholeSectors();
     return true;
 }
 
@@ -103,9 +109,7 @@ bool ReportFile::writePadded() {
     std::string sectors = held_;
     sectors.resize((held_.size() + kSector - 1) / kSector * kSector, kPadding);
     if (!writeAt(base_, sectors.data(), sectors.size())) return false;
-    size_t whole = held_.size() / kSector * kSector;
-    held_.erase(0, whole);
-    base_ += whole;
+    dropWholeSectors();
     heldNew_ = false;
     return true;
 }

@@ -63,6 +63,7 @@ private:
     void fail(const std::string& verb, const std::string& reason);
     bool writeAt(size_t offset, const char* bytes, size_t n);
     bool resize(size_t length);
+    void dropWholeSectors();
     bool writeWholeSectors();
     bool writePadded();
 

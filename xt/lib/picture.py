@@ -5,7 +5,7 @@ font, written as a PNG.
 
 usage: picture.py CELLS OUT.png [FONT]
 
-FONT is a PC screen font (PSF 1 or 2, gzipped or not) with a Unicode
+FONT is a PC screen font (PSF 1, gzipped or not) with a Unicode
 table; the default is console-data's default8x16.psf.gz, the VGA's 8x16
 glyphs. Each byte of the screen is drawn with the glyph that the font's
 table gives for its code page 437 character. The attribute's low nibble
@@ -54,12 +54,6 @@ def load_font(path):
                     index += 1
                 elif u != 0xFFFE:
                     table.setdefault(chr(u), index)
-    elif data[:4] == b"\x72\xb5\x4a\x86":
-        start, flags, count, size, height, width = struct.unpack_from("<6I", data, 8)
-        if flags & 1:
-            for index, entry in enumerate(data[start + count * size:].split(b"\xff")[:count]):
-                for ch in entry.split(b"\xfe")[0].decode("utf-8", "replace"):
-                    table.setdefault(ch, index)
     else:
         raise Error("%s: not a PC screen font (PSF)" % path)
     if not table:
