@@ -109,6 +109,30 @@ std::string xtideVersion(uint16_t title) {
     return version.size() >= 2 ? version : "";
 }
 
+// The XTIDE Universal BIOS title as the ROM carries it, up to its closing
+// bracket: "(386)" and "(XT+)" reach past the report's 25 characters.
+std::string xtideTitle(uint16_t title) {
+    std::string text = romText(0xC800, title, 1, 0x200, false);
+    const size_t close = text.find(')');
+    if (close != std::string::npos) return text.substr(0, close + 1);
+    text.erase(text.find_last_not_of("=- ") + 1);
+    return text;
+}
+
+// The title and the version whole where the report cuts either: the title
+// alone, the version alone, or the title with the version beneath it.
+void xtideOwnText(Found& f, const std::string& reportTitle, const std::string& romsTitle,
+                  const std::string& reportVersion, const std::string& romsVersion) {
+    const bool titleCut = romsTitle != trimmed(reportTitle);
+    const bool versionCut = !romsVersion.empty() && romsVersion != trimmed(reportVersion);
+    if (!titleCut) return romsOwnText(f, reportVersion, romsVersion);
+    f.romText = cp437(romsTitle);
+    add(f, "As the ROM has it", f.romText);
+    if (!versionCut) return;
+    more(f, cp437(romsVersion));
+    f.romText += " " + cp437(romsVersion);
+}
+
 // The sum of count bytes from C8000h. The probe's routine keeps to one
 // segment, as a PC's offset wraps at 64 KB: a ROM that declares more is
 // summed a segment at a time.
@@ -175,7 +199,8 @@ void optionRom(Found& f, const uint8_t* bytes, size_t n) {
             f.identity = {cp437(str(title)), cp437(version)};
             add(f, "Identified as", f.identity[0]);
             more(f, f.identity[1]);
-            romsOwnText(f, version == "???" ? "" : version, xtideVersion(findXtideTitle(0xC800)));
+            const uint16_t at = findXtideTitle(0xC800);
+            xtideOwnText(f, str(title), xtideTitle(at), version == "???" ? "" : version, xtideVersion(at));
             f.identifiedBy = "XTIDE title";
             f.classText = "IDE";
             f.identified = true;

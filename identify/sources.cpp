@@ -108,7 +108,12 @@ private:
 
     void report(const Found& base, const std::vector<uint8_t>& bytes) {
         ++found_;
-        for (const Found& f : identifyBytes(base, bytes)) {
+        std::vector<Found> results = identifyBytes(base, bytes);
+        // Archives are opened one level deep: a member that is one is said
+        // to be, not passed off as some unknown file.
+        if (!base.member.empty() && isZip(bytes) && results[0].kind == "not a ROM image")
+            results[0].notes.push_back("a ZIP archive inside the archive, not opened");
+        for (const Found& f : results) {
             if (f.kind == "not a ROM image")
                 ++nonRoms_;
             else if (f.identified)

@@ -475,10 +475,14 @@ TEST(Identify, FoldersAndArchivesMemberByMember) {
     writeFile(roms + "/a-readme.txt", textBytes("dumped with an EPROM reader\n"));
     writeFile(dir + "/outside.bin", bios(0x19F624A8));
     ASSERT_EQ(symlink((dir + "/outside.bin").c_str(), (roms + "/c-link.bin").c_str()), 0);
+    // An archive inside the archive is not opened, and says so.
+    writeZip(dir + "/inner.zip", {{"ibm.bin", bios(0x19F624A8)}});
+    const std::string inner = testing_support::readFile(dir + "/inner.zip");
     writeZip(roms + "/d-set.zip", {{"xt/bios.bin", bios(0x2FE57EA0)},
                                    {"xt/", {}},
                                    {"huge.bin", std::vector<uint8_t>(0x100001, 0)},
-                                   {"notes.txt", textBytes("two chips\n")}});
+                                   {"notes.txt", textBytes("two chips\n")},
+                                   {"inner.zip", textBytes(inner)}});
     // A damaged archive: the signature, then nothing that can be read.
     writeFile(roms + "/e-broken.rom", concat(textBytes("PK\x03\x04"), std::vector<uint8_t>(100, 0x11)));
     // A member whose stored bytes were changed after it was written.
@@ -503,8 +507,16 @@ TEST(Identify, FoldersAndArchivesMemberByMember) {
                      "hdcprobe: " + roms + "/f-stored.zip:bad.bin: damaged: its CRC-32 does not match the archive's\n");
     EXPECT_EQ(heads(r.out),
               (std::vector<std::string>{roms + "/a-readme.txt", roms + "/b-sub/wd.bin", roms + "/d-set.zip:xt/bios.bin",
-                                        roms + "/d-set.zip:notes.txt", roms + "/f-stored.zip:good.bin"}));
+                                        roms + "/d-set.zip:notes.txt", roms + "/d-set.zip:inner.zip",
+                                        roms + "/f-stored.zip:good.bin"}));
     EXPECT_NE(r.out.find("= 2FE57EA0\n  CRC32 indicates       = IBM revision 05/09/86"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(roms + "/d-set.zip:inner.zip\n  File                  = " + std::to_string(inner.size())),
+              std::string::npos);
+    EXPECT_NE(r.out.find("  Kind                  = not a ROM image\n"
+                         "  Note                  = a ZIP archive inside the archive, not opened\n\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("IBM revision 11/08/82"), std::string::npos) << "the inner archive's member";
 
     // A link inside the folder is followed; an empty folder holds nothing.
     ASSERT_EQ(symlink("b-sub/wd.bin", (roms + "/g-inside.bin").c_str()), 0);
@@ -782,8 +794,17 @@ TEST(Identify, TheRomsOwnTextBesideTheReportsRule) {
     current.text = std::string("-=XTIDE Universal BIOS (XT)=-\0r631 (2025-02-01)\0", 48);
     current.textOffset = 8;
     writeFile(dir + "/xub-r631.bin", sim::makeOptionRomStandIn(current));
+    // Titles longer than the report's 25 characters, in builds of both layouts.
+    sim::OptionRomStandIn i386;
+    i386.text = std::string("-=XTIDE Universal BIOS (386)=-\0r631 (2025-02-01)\0", 49);
+    i386.textOffset = 8;
+    writeFile(dir + "/xub-386.bin", sim::makeOptionRomStandIn(i386));
+    sim::OptionRomStandIn xtPlus;
+    xtPlus.text = std::string("XTIDE Universal BIOS (XT+)\0\0\0v2.0.0\xE1" "3 (2013-04-03)\0", 51);
+    xtPlus.textOffset = 10;
+    writeFile(dir + "/xub-xtplus.bin", sim::makeOptionRomStandIn(xtPlus));
     auto r = runProgram({"--identify", roms + "GLABIOS_0.2.6_8X.ROM", roms + "pcxtbios-3.1.bin", dir + "/xub-r631.bin",
-                         roms + "ide_xt-v2.0.0b3.bin"});
+                         roms + "ide_xt-v2.0.0b3.bin", dir + "/xub-386.bin", dir + "/xub-xtplus.bin"});
     for (const char* expected : {
              "  Identified as         = GLaBIOS\n                          er: 0.2.6-8X \n"
              "                          06/16/24\n"
@@ -792,13 +813,21 @@ TEST(Identify, TheRomsOwnTextBesideTheReportsRule) {
              "  As the ROM has it     = Turbo XT BIOS v3.1 - 10/28/2017\n",
              "  Identified as         = XTIDE Universal BIOS (XT)\n                          ???\n"
              "  As the ROM has it     = r631 (2025-02-01)\n",
+             "  Identified as         = XTIDE Universal BIOS (386\n                          ???\n"
+             "  As the ROM has it     = XTIDE Universal BIOS (386)\n                          r631 (2025-02-01)\n",
+             "  Identified as         = XTIDE Universal BIOS (XT+\n                          v2.0.0ß3 (2013-04-03) \n"
+             "  As the ROM has it     = XTIDE Universal BIOS (XT+)\n  Class",
          })
         EXPECT_NE(r.out.find(expected), std::string::npos) << expected << "\nin:\n" << r.out;
     // The report's rule takes this build's version whole.
-    const std::string whole = r.out.substr(r.out.find("ide_xt-v2.0.0b3.bin\n"));
+    std::string whole = r.out.substr(r.out.find("ide_xt-v2.0.0b3.bin\n"));
+    whole.resize(whole.find("\n\n"));
     EXPECT_EQ(whole.find("As the ROM has it"), std::string::npos) << whole;
-    auto json = runProgram({"--identify", "--format", "json", roms + "pcxtbios-3.1.bin", roms + "ide_xt-v2.0.0b3.bin"});
+    auto json = runProgram({"--identify", "--format", "json", roms + "pcxtbios-3.1.bin", roms + "ide_xt-v2.0.0b3.bin",
+                            dir + "/xub-386.bin"});
     auto doc = nlohmann::json::parse(json.out);
+    EXPECT_EQ(doc[2]["rom_text"], "XTIDE Universal BIOS (386) r631 (2025-02-01)");
+    EXPECT_EQ(doc[2]["identity"][0], "XTIDE Universal BIOS (386");
     EXPECT_EQ(doc[0]["rom_text"], "Turbo XT BIOS v3.1 - 10/28/2017");
     EXPECT_EQ(doc[0]["identity"][0], "Turbo XT BIOS v");
     EXPECT_TRUE(doc[1]["rom_text"].is_null());
