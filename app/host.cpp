@@ -22,6 +22,7 @@
 #include "profiles/profile.h"
 #include "run/driver.h"
 #include "sim/disk.h"
+#include "sim/hex.h"
 #include "sim/hostio.h"
 #include "sim/images.h"
 #include "sim/memory.h"
@@ -189,6 +190,27 @@ std::optional<sim::MachineConfig> machineFor(const HostOptions& options, std::st
     return config;
 }
 
+// Given ROM images, the report's parts 4 and 5 still come from the
+// profile: the vector it sets and the disk BIOS it models, never from the
+// images' code. One line says so, lest a user take them for a finding.
+std::string profileNote(const HostOptions& options, const sim::MachineConfig& config) {
+    const bool optionRom = options.optionRomFile && *options.optionRomFile != "none";
+    if (!options.biosFile && !optionRom) return "";
+    const bool second = probeSwitchGiven(options.dosSwitches, "/HD1");
+    const sim::DriveConfig& drive = config.disk.drives[second ? 1 : 0];
+    const std::string number = second ? "81h" : "80h";
+    std::string disk = "no drive " + number;
+    if (drive.present)
+        disk = "drive " + number + " of " + std::to_string(drive.cylinders) + " cylinders, " + std::to_string(drive.heads)
+               + " heads, " + std::to_string(drive.sectors) + " sectors"
+               + (drive.imagePath.empty() ? "" : " (" + sim::shownName(drive.imagePath) + ")");
+    const auto builtin = builtinMachineName(options);
+    const std::string profile = builtin ? "of the built-in machine " + *builtin : sim::shownName(options.machine);
+    return "note: parts 4 and 5 follow the profile " + profile + ", not the code of the ROM images given: INT 0Dh at "
+           + sim::hex(config.int0dSegment, 4) + ":" + sim::hex(config.int0dOffset, 4) + ", " + disk
+           + " on the simulated disk BIOS; scripts/xt.sh runs a ROM's own code";
+}
+
 int hostMain(int argc, char** argv) {
     // A file-size limit is an output error like any other, reported as
     // such, not a silent death by signal. A closed pipe is seen as EPIPE
@@ -257,6 +279,8 @@ int hostMain(int argc, char** argv) {
         return kExitBadUsage;
     }
     for (const std::string& warning : warnings) std::cerr << "hdcprobe: " << warning << "\n";
+    const std::string note = profileNote(options, *config);
+    if (!note.empty()) std::cerr << "hdcprobe: " << note << "\n";
     std::optional<sim::DosProgram> dosProgram;
     std::string commandTail;
     if (options.dosProgram) {

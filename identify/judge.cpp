@@ -121,8 +121,8 @@ std::string xtideTitle(uint16_t title) {
 
 // The title and the version whole where the report cuts either: the title
 // alone, the version alone, or the title with the version beneath it.
-void xtideOwnText(Found& f, const std::string& reportTitle, const std::string& romsTitle,
-                  const std::string& reportVersion, const std::string& romsVersion) {
+void xtideOwnText(Found& f, const std::string& reportTitle, const std::string& romsTitle, const std::string& reportVersion,
+                  const std::string& romsVersion) {
     const bool titleCut = romsTitle != trimmed(reportTitle);
     const bool versionCut = !romsVersion.empty() && romsVersion != trimmed(reportVersion);
     if (!titleCut) return romsOwnText(f, reportVersion, romsVersion);

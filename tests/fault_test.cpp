@@ -154,7 +154,9 @@ TEST(Faults, ImageFilesAtTheEdgesOfTheirPlace) {
         auto r = runProgram(args);
         if (c.status == 0) {
             EXPECT_EQ(r.status, 0) << r.err;
-            EXPECT_EQ(r.err, "");
+            // Nothing but the line on where parts 4 and 5 come from.
+            const std::string note = "hdcprobe: note: parts 4 and 5 follow the profile";
+            EXPECT_EQ(r.err.rfind(note, 0) == 0 ? r.err.substr(r.err.find('\n') + 1) : r.err, "");
             EXPECT_NE(r.out.find("+-----"), std::string::npos) << "the report ran";
         } else {
             expectOneErrorLine(r, 2, path);

@@ -505,10 +505,9 @@ TEST(Identify, FoldersAndArchivesMemberByMember) {
                      "decompression\n"
                      "hdcprobe: " + roms + "/e-broken.rom: a damaged ZIP archive: cannot read its list of members\n"
                      "hdcprobe: " + roms + "/f-stored.zip:bad.bin: damaged: its CRC-32 does not match the archive's\n");
-    EXPECT_EQ(heads(r.out),
-              (std::vector<std::string>{roms + "/a-readme.txt", roms + "/b-sub/wd.bin", roms + "/d-set.zip:xt/bios.bin",
-                                        roms + "/d-set.zip:notes.txt", roms + "/d-set.zip:inner.zip",
-                                        roms + "/f-stored.zip:good.bin"}));
+    EXPECT_EQ(heads(r.out), (std::vector<std::string>{roms + "/a-readme.txt", roms + "/b-sub/wd.bin",
+                                                      roms + "/d-set.zip:xt/bios.bin", roms + "/d-set.zip:notes.txt",
+                                                      roms + "/d-set.zip:inner.zip", roms + "/f-stored.zip:good.bin"}));
     EXPECT_NE(r.out.find("= 2FE57EA0\n  CRC32 indicates       = IBM revision 05/09/86"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find(roms + "/d-set.zip:inner.zip\n  File                  = " + std::to_string(inner.size())),
               std::string::npos);
@@ -800,7 +799,10 @@ TEST(Identify, TheRomsOwnTextBesideTheReportsRule) {
     i386.textOffset = 8;
     writeFile(dir + "/xub-386.bin", sim::makeOptionRomStandIn(i386));
     sim::OptionRomStandIn xtPlus;
-    xtPlus.text = std::string("XTIDE Universal BIOS (XT+)\0\0\0v2.0.0\xE1" "3 (2013-04-03)\0", 51);
+    xtPlus.text = std::string(
+        "XTIDE Universal BIOS (XT+)\0\0\0v2.0.0\xE1"
+        "3 (2013-04-03)\0",
+        51);
     xtPlus.textOffset = 10;
     writeFile(dir + "/xub-xtplus.bin", sim::makeOptionRomStandIn(xtPlus));
     auto r = runProgram({"--identify", roms + "GLABIOS_0.2.6_8X.ROM", roms + "pcxtbios-3.1.bin", dir + "/xub-r631.bin",
@@ -823,8 +825,8 @@ TEST(Identify, TheRomsOwnTextBesideTheReportsRule) {
     std::string whole = r.out.substr(r.out.find("ide_xt-v2.0.0b3.bin\n"));
     whole.resize(whole.find("\n\n"));
     EXPECT_EQ(whole.find("As the ROM has it"), std::string::npos) << whole;
-    auto json = runProgram({"--identify", "--format", "json", roms + "pcxtbios-3.1.bin", roms + "ide_xt-v2.0.0b3.bin",
-                            dir + "/xub-386.bin"});
+    auto json = runProgram(
+        {"--identify", "--format", "json", roms + "pcxtbios-3.1.bin", roms + "ide_xt-v2.0.0b3.bin", dir + "/xub-386.bin"});
     auto doc = nlohmann::json::parse(json.out);
     EXPECT_EQ(doc[2]["rom_text"], "XTIDE Universal BIOS (386) r631 (2025-02-01)");
     EXPECT_EQ(doc[2]["identity"][0], "XTIDE Universal BIOS (386");

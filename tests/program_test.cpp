@@ -217,14 +217,54 @@ TEST(Program, ARomInTheWrongPlaceIsSaidAndRunAsAsked) {
     testing_support::writeFile(dir + "/xt-bios.bin", sim::makeBiosStandIn(bios));
     auto swapped = runProgram({"--fast", "--bios", dir + "/hdc.bin", "--option-rom", dir + "/xt-bios.bin", "/NOPAUSE"});
     EXPECT_EQ(swapped.status, 0);
-    EXPECT_EQ(swapped.err,
+    EXPECT_EQ(swapped.err.substr(0, swapped.err.find("hdcprobe: note: ")),
               "hdcprobe: warning: --bios '" + dir + "/hdc.bin' begins with 55h AAh and has no jump at its reset vector: "
               "an option ROM (--option-rom)? Running it as the BIOS, as asked\n"
               "hdcprobe: warning: --option-rom '" + dir + "/xt-bios.bin' has a jump at its reset vector and no 55h AAh: "
               "a motherboard BIOS (--bios)? Running it as the option ROM, as asked\n");
     EXPECT_NE(swapped.out.find("Part 1 of 5"), std::string::npos);
     auto right = runProgram({"--fast", "--bios", dir + "/xt-bios.bin", "--option-rom", dir + "/hdc.bin", "/NOPAUSE"});
-    EXPECT_EQ(right.err, "");
+    EXPECT_EQ(right.err.find("warning"), std::string::npos) << right.err;
+}
+
+// Parts 4 and 5 come from the machine's profile whatever ROM images are
+// given: one line says so, and names what the profile sets.
+TEST(Program, GivenRomImagesOneLineSaysWherePartsFourAndFiveComeFrom) {
+    std::string dir = testing_support::makeTempDir();
+    testing_support::writeFile(dir + "/xt-bios.bin", sim::makeBiosStandIn(sim::BiosStandIn()));
+    sim::OptionRomStandIn hdc;
+    hdc.sizeByte = 0x10;
+    testing_support::writeFile(dir + "/hdc.bin", sim::makeOptionRomStandIn(hdc));
+    const std::string profile = "[vectors]\n0D = \"C800:02CF\"\n[drives.81]\ngeometry = [615, 4, 17]\n";
+    testing_support::writeFile(dir + "/bench.toml", std::vector<uint8_t>(profile.begin(), profile.end()));
+    const std::string tail = " on the simulated disk BIOS; scripts/xt.sh runs a ROM's own code\n";
+    const std::string ibm =
+        "hdcprobe: note: parts 4 and 5 follow the profile of the built-in machine ibm5160, not the "
+        "code of the ROM images given: INT 0Dh at C800:0760, ";
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"--bios", dir + "/xt-bios.bin", "--option-rom", dir + "/hdc.bin"},
+         ibm + "drive 80h of 306 cylinders, 4 heads, 17 sectors" + tail},
+        {{"--machine", "IBM5160", "--option-rom", dir + "/hdc.bin", "--drive", "none"}, ibm + "no drive 80h" + tail},
+        {{"--machine", dir + "/bench.toml", "--bios", dir + "/xt-bios.bin", "/HD1"},
+         "hdcprobe: note: parts 4 and 5 follow the profile " + dir
+             + "/bench.toml, not the code of the ROM images "
+               "given: INT 0Dh at C800:02CF, drive 81h of 615 cylinders, 4 heads, 17 sectors"
+             + tail},
+        {{"--option-rom", "none"}, ""},
+        {{"--machine", dir + "/bench.toml"}, ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--fast"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.push_back("/NOPAUSE");
+        auto r = runProgram(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_NE(r.out.find("Part 2 of 5"), std::string::npos) << r.out;
+    }
 }
 
 TEST(Program, ListMachinesSaysTheImagesAreStandIns) {
