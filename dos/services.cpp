@@ -339,22 +339,27 @@ const char reportName[] = "HDCPROBE.TXT";
 uint16_t reportHandle;
 uint8_t reportOpen;
 
-// The critical-error handler's finding: 0 none, else the DOS code + 1.
+// The critical-error handler's finding: 0 none, else the DOS code + 1 of
+// the first device error since the file call began.
 volatile uint8_t criticalError;
+// Its answer: Fail (3) from DOS 3.1 on. DOS 2 and 3.0 know only Ignore,
+// Retry and Abort; Ignore neither asks nor ends the run, and the call
+// during which the error came then fails as Fail would have made it.
+uint8_t criticalAnswer;
 typedef void(__interrupt __far* InterruptHandler)();
 InterruptHandler previousCriticalHandler;
 uint8_t criticalHandlerInstalled;
 
-// Fail the DOS call instead of asking Abort, Retry, Fail: the run then
-// ends with its own one-line report. DOS 3.1 and later only.
+// Never DOS's "Abort, Retry, Ignore?": the run ends with its own one-line
+// report instead.
 void __interrupt __far onCriticalError(union INTPACK r) {
-    criticalError = static_cast<uint8_t>((r.w.di & 0xFF) + 1);
-    r.h.al = 3;
+    if (criticalError == 0) criticalError = static_cast<uint8_t>((r.w.di & 0xFF) + 1);
+    r.h.al = criticalAnswer;
 }
 
 void installCriticalHandler() {
     if (criticalHandlerInstalled) return;
-    if (_osmajor < 3 || (_osmajor == 3 && _osminor < 10)) return;
+    criticalAnswer = _osmajor > 3 || (_osmajor == 3 && _osminor >= 10) ? 3 : 0;
     previousCriticalHandler = _dos_getvect(0x24);
     _dos_setvect(0x24, (InterruptHandler)onCriticalError);
     criticalHandlerInstalled = 1;
@@ -373,7 +378,8 @@ const char* criticalReason(uint8_t code) {
     // clang-format on
 }
 
-// DOS's error code named, and given as DOS gave it.
+// DOS's error code named, and given as DOS gave it; a device error that
+// came during the call names the cause instead, whatever DOS returned.
 Text dosErrorReason(uint16_t error) {
     if (criticalError != 0) return criticalReason(static_cast<uint8_t>(criticalError - 1));
     const char* name;
@@ -412,15 +418,70 @@ void appendText(char* line, uint16_t& length, const char* s) {
     while (*s != 0 && length < 120) line[length++] = *s++;
 }
 
-// The run ends here: one line on standard error, what was written stays.
+// GLaBIOS once switched the drive's motor off in the middle of a long
+// write (its count at 0040:0040h ran out), which then timed out and was
+// retried: the count is set high before each file call that may reach the
+// disk. The BIOS sets its own count after every call.
+void keepMotorOn() { *static_cast<uint8_t __far*>(MK_FP(0x0040, 0x0040)) = 0xFF; }
+
+// A DOS call on the report file; true when it failed, by its carry or by
+// a device error during it (which DOS 2 was told to ignore).
+bool fileCall(union REGPACK& r) {
+    showHeldRows();
+    criticalError = 0;
+    keepMotorOn();
+    dosCall(r);
+    return (r.w.flags & INTR_CF) != 0 || criticalError != 0;
+}
+
+enum { sectorSize = reportSectorSize };
+const char endOfText = 0x1A;
+char reportHeld[reportBufferSize];
+uint16_t reportHeldLength;
+uint8_t reportHeldNew;  // bytes held that are not on the disk yet
+uint32_t reportBase;
+uint32_t reportFileSize;   // the file's length, padding included
+uint32_t reportEnd;        // where the report's own bytes on the disk end
+uint16_t reportDuplicate;  // an open duplicate of the handle, or 0
+
+// The handle's file pointer to OFFSET, and COUNT bytes written there (0
+// bytes ends the file there): no checks, for the way out.
+void seekAndWrite(uint32_t offset, const char* bytes, uint16_t count) {
+    union REGPACK r;
+    clearRegisters(r);
+    r.w.ax = dosMoveFilePointer << 8;
+    r.w.bx = reportHandle;
+    r.w.cx = static_cast<uint16_t>(offset >> 16);
+    r.w.dx = static_cast<uint16_t>(offset);
+    if (fileCall(r)) return;
+    clearRegisters(r);
+    r.h.ah = dosWriteFile;
+    r.w.bx = reportHandle;
+    r.w.cx = count;
+    r.w.dx = FP_OFF(bytes);
+    fileCall(r);
+}
+
+void closeHandle(uint16_t handle) {
+    union REGPACK r;
+    clearRegisters(r);
+    r.h.ah = dosCloseFile;
+    r.w.bx = handle;
+    fileCall(r);
+}
+
+// The run ends here: one line on standard error. What was written stays,
+// without the 1Ah padding of its last sector, so that the file ends in
+// the report's own bytes; REASON was found first, whatever the way out
+// meets.
 void failReport(const char* verb, const Text& reason) {
     if (reportOpen) {
-        union REGPACK r;
-        clearRegisters(r);
-        r.h.ah = dosCloseFile;
-        r.w.bx = reportHandle;
-        dosCall(r);
         reportOpen = 0;
+        // Also after a failed write, which may have put some of its bytes in.
+        seekAndWrite(reportEnd, reportHeld, 0);
+        if (reportDuplicate != 0) closeHandle(reportDuplicate);
+        reportDuplicate = 0;
+        closeHandle(reportHandle);
     }
     // Standard error shares the screen: start it on a line of its own.
     prepareConsole();
@@ -442,38 +503,30 @@ void failReport(const char* verb, const Text& reason) {
     exit(1);
 }
 
-// GLaBIOS once switched the drive's motor off in the middle of a long
-// write (its count at 0040:0040h ran out), which then timed out and was
-// retried: the count is set high before each file call that may reach the
-// disk. The BIOS sets its own count after every call.
-void keepMotorOn() { *static_cast<uint8_t __far*>(MK_FP(0x0040, 0x0040)) = 0xFF; }
-
-// Writes COUNT bytes at the file pointer; 0 bytes ends the file there.
-void writeReportBytes(const char* bytes, uint16_t count) {
-    showHeldRows();
-    criticalError = 0;
-    keepMotorOn();
+// Writes COUNT bytes at the file pointer and gives what DOS wrote; a
+// failed call ends the run, with OR_ELSE as its cause when given.
+uint16_t writeReportBytes(const char* bytes, uint16_t count, const char* orElse) {
     union REGPACK r;
     clearRegisters(r);
     r.h.ah = dosWriteFile;
     r.w.bx = reportHandle;
     r.w.cx = count;
     r.w.dx = FP_OFF(bytes);
-    dosCall(r);
-    if (r.w.flags & INTR_CF) failReport("write", dosErrorReason(r.w.ax));
-    if (r.w.ax < count) failReport("write", "disk full");
+    if (fileCall(r)) {
+        if (orElse != 0) failReport("write", orElse);
+        failReport("write", dosErrorReason(r.w.ax));
+    }
+    return r.w.ax;
 }
 
 void seekReport(uint32_t offset) {
-    criticalError = 0;
     union REGPACK r;
     clearRegisters(r);
     r.w.ax = dosMoveFilePointer << 8;
     r.w.bx = reportHandle;
     r.w.cx = static_cast<uint16_t>(offset >> 16);
     r.w.dx = static_cast<uint16_t>(offset);
-    dosCall(r);
-    if (r.w.flags & INTR_CF) failReport("write", dosErrorReason(r.w.ax));
+    if (fileCall(r)) failReport("write", dosErrorReason(r.w.ax));
 }
 
 // The report goes to DOS in whole sectors, from the start of the sector
@@ -498,18 +551,29 @@ extern "C" void fillBytes(char* to, char value, uint16_t count);
     "pop es" \
     "rep stosb" parm[di][al][cx] modify exact[es di cx];
 
-enum { sectorSize = reportSectorSize };
-const char endOfText = 0x1A;
-char reportHeld[reportBufferSize];
-uint16_t reportHeldLength;
-uint8_t reportHeldNew;  // bytes held that are not on the disk yet
-uint32_t reportBase;
-uint32_t reportFileSize;  // the file's length, padding included
+// COUNT bytes of the held ones are on the disk from reportBase.
+void noteWritten(uint16_t count) {
+    if (reportBase + count > reportFileSize) reportFileSize = reportBase + count;
+    uint32_t own = reportBase + (count < reportHeldLength ? count : reportHeldLength);
+    if (own > reportEnd) reportEnd = own;
+}
 
 void writeHeld(uint16_t count) {
     seekReport(reportBase);
-    writeReportBytes(reportHeld, count);
-    if (reportBase + count > reportFileSize) reportFileSize = reportBase + count;
+    uint16_t written = writeReportBytes(reportHeld, count, 0);
+    // A disk too full for the whole: MS-DOS and PC DOS then write nothing,
+    // FreeDOS what fits. What still fits goes in sector-sized pieces, so
+    // that the file keeps every byte of the report that the disk holds.
+    while (written < count) {
+        uint16_t piece = count - written < sectorSize ? static_cast<uint16_t>(count - written) : sectorSize;
+        uint16_t n = writeReportBytes(reportHeld + written, piece, "disk full");
+        written = static_cast<uint16_t>(written + n);
+        if (n < piece) {
+            noteWritten(written);
+            failReport("write", "disk full");
+        }
+    }
+    noteWritten(count);
 }
 
 // The held bytes up to the end of the held part of the last sector move
@@ -549,16 +613,14 @@ void reportWrite(const char* bytes, uint16_t count) {
 
 // One handle call on the report file: AH=45h (BX the handle), 3Eh, 68h.
 uint16_t reportHandleCall(uint8_t function, uint16_t handle) {
-    showHeldRows();
-    criticalError = 0;
-    keepMotorOn();
     union REGPACK r;
     clearRegisters(r);
     r.h.ah = function;
     r.w.bx = handle;
-    dosCall(r);
-    if (r.w.flags & INTR_CF)
-        failReport(function == dosCloseFile && handle == reportHandle ? "close" : "write", dosErrorReason(r.w.ax));
+    bool failed = fileCall(r);
+    if (function == dosDuplicateHandle && (r.w.flags & INTR_CF) == 0) reportDuplicate = r.w.ax;
+    if (function == dosCloseFile && handle == reportDuplicate) reportDuplicate = 0;
+    if (failed) failReport(function == dosCloseFile && handle == reportHandle ? "close" : "write", dosErrorReason(r.w.ax));
     return r.w.ax;
 }
 
@@ -773,19 +835,20 @@ Text argumentText(int16_t index) {
 // --- Report file ----------------------------------------------------------
 
 void reportFileCreate() {
-    showHeldRows();
     installCriticalHandler();
-    criticalError = 0;
-    keepMotorOn();
     union REGPACK r;
     clearRegisters(r);
     r.h.ah = dosCreateFile;
     r.w.cx = 0;  // a plain file
     r.w.dx = FP_OFF(reportName);
-    dosCall(r);
-    if (r.w.flags & INTR_CF) failReport("create", dosErrorReason(r.w.ax));
-    reportHandle = r.w.ax;
-    reportOpen = 1;
+    bool failed = fileCall(r);
+    // DOS 2 may carry on after an ignored error and give a handle: it is
+    // closed on the way out.
+    if ((r.w.flags & INTR_CF) == 0) {
+        reportHandle = r.w.ax;
+        reportOpen = 1;
+    }
+    if (failed) failReport("create", dosErrorReason(r.w.ax));
 }
 
 void reportFileWrite(const Text& text) { reportWrite(text.chars, text.length); }
@@ -812,10 +875,9 @@ void reportFileCommit() {
 void reportFileClose() {
     if (!reportOpen) return;
     writeReportPadded();
-    uint32_t end = reportBase + reportHeldLength;
-    if (reportFileSize > end) {
-        seekReport(end);
-        writeReportBytes(reportHeld, 0);
+    if (reportFileSize > reportEnd) {
+        seekReport(reportEnd);
+        writeReportBytes(reportHeld, 0, 0);
     }
     reportOpen = 0;
     reportHandleCall(dosCloseFile, reportHandle);

@@ -4,6 +4,8 @@
 // command tail.
 #include "emulator/emulation.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <ctime>
 
@@ -34,6 +36,131 @@ std::string Emulation::asciiz(uint16_t segment, uint16_t offset, size_t max) {
     return s;
 }
 
+Emulation::Registers Emulation::registers() const {
+    const auto& x = emu_->x86;
+    return {x.R_AX, x.R_BX, x.R_CX, x.R_DX, x.R_SI, x.R_DI, x.R_BP,
+            x.R_SP, x.R_DS, x.R_ES, x.R_SS, x.R_CS, x.R_IP, static_cast<uint16_t>(x.R_FLG)};
+}
+
+void Emulation::setRegisters(const Registers& r) {
+    auto& x = emu_->x86;
+    x.R_AX = r.ax;
+    x.R_BX = r.bx;
+    x.R_CX = r.cx;
+    x.R_DX = r.dx;
+    x.R_SI = r.si;
+    x.R_DI = r.di;
+    x.R_BP = r.bp;
+    x.R_SP = r.sp;
+    x86emu_set_seg_register(emu_, x.R_DS_SEL, r.ds);
+    x86emu_set_seg_register(emu_, x.R_ES_SEL, r.es);
+    x86emu_set_seg_register(emu_, x.R_SS_SEL, r.ss);
+    x86emu_set_seg_register(emu_, x.R_CS_SEL, r.cs);
+    x.R_EIP = r.ip;
+    x.R_FLG = r.flags;
+}
+
+void Emulation::push(uint16_t value) {
+    auto& x = emu_->x86;
+    x.R_SP = static_cast<uint16_t>(x.R_SP - 2);
+    writeWord(linear(x.R_SS, x.R_SP), value);
+}
+
+Emulation::DiskCall Emulation::diskCall(bool writing) {
+    ReportFile::Disk disk = pc_.report.disk();
+    if (disk == ReportFile::Disk::ready && !reportIgnored_) return DiskCall::go;
+    if (ignoring_) return DiskCall::ignored;
+    auto& x = emu_->x86;
+    critical_.active = true;
+    critical_.code = disk == ReportFile::Disk::notReady ? 0x02 : 0x00;
+    critical_.caller = registers();
+    uint16_t offset = readWord(0x24 * 4u), segment = readWord(0x24 * 4u + 2);
+    if (segment == kDosCodeSegment && offset == kDosCriticalOffset) {
+        std::string error = std::string(critical_.code == 0 ? "Write protect" : "Not ready") + " error "
+                            + (writing ? "writing" : "reading") + " drive C";
+        uint8_t answer = dosPrompt(error);
+        critical_.active = false;
+        if (!stopped_) answerCritical(answer);
+        return DiskCall::raised;
+    }
+    const Registers& c = critical_.caller;
+    for (uint16_t v : {c.flags, c.cs, c.ip, c.es, c.ds, c.bp, c.di, c.si, c.dx, c.cx, c.bx, c.ax}) push(v);
+    // INT 24h's own return, into DOS.
+    push(c.flags);
+    push(kDosCodeSegment);
+    push(kCriticalReturnOffset);
+    // AH: a disk, the data area, writing or not; from DOS 3.1 on, also
+    // that Fail, Retry and Ignore may be answered.
+    x.R_AH = static_cast<uint8_t>((writing ? 0x01 : 0x00) | 0x06 | (dos31() ? 0x38 : 0x00));
+    x.R_AL = 2;  // drive C:
+    x.R_DI = critical_.code;
+    x.R_BP = kDosCodeSegment;
+    x.R_SI = kDiskDeviceOffset;
+    x.R_FLG &= ~(F_IF | F_TF);
+    x86emu_set_seg_register(emu_, x.R_CS_SEL, segment);
+    x.R_EIP = offset;
+    return DiskCall::raised;
+}
+
+void Emulation::criticalReturn() {
+    uint8_t answer = emu_->x86.R_AL;
+    critical_.active = false;
+    // The frame DOS built goes: the caller's registers as they were.
+    setRegisters(critical_.caller);
+    answerCritical(answer);
+}
+
+void Emulation::answerCritical(uint8_t answer) {
+    // Before DOS 3.1 there is no Fail: DOS takes it for Abort.
+    if (answer == 3 && !dos31()) answer = 2;
+    switch (answer) {
+        case 0:
+            ignoring_ = true;
+            dos();
+            ignoring_ = false;
+            return;
+        case 1:
+            dos();
+            return;
+        case 3:
+            // The extended error of the device error.
+            dosError(static_cast<uint16_t>(0x13 + critical_.code));
+            return;
+        default:
+            result_.aborted = true;
+            exitWith(0);
+            return;
+    }
+}
+
+// DOS's own handler: its question on the console, a key for the answer.
+uint8_t Emulation::dosPrompt(const std::string& error) {
+    std::string question = dos31() ? "Abort, Retry, Ignore, Fail?" : "Abort, Retry, Ignore?";
+    auto say = [this](const std::string& text) {
+        for (char c : text) teletype(static_cast<uint8_t>(c));
+    };
+    say("\r\n" + error + "\r\n");
+    for (;;) {
+        say(question + " ");
+        flushWrite();
+        flushCarriageReturn();
+        while (!pc_.keyboard.keyWaiting()) {
+        }
+        if (pc_.keyboard.ended()) {
+            // DOS would wait there for good.
+            stop("DOS asks \"" + question + "\" (" + error + ") and no key is left to answer it");
+            return 2;
+        }
+        char key = static_cast<char>(std::toupper(static_cast<unsigned char>(pc_.keyboard.takeKey())));
+        teletype(static_cast<uint8_t>(key));
+        say("\r\n");
+        if (key == 'A') return 2;
+        if (key == 'R') return 1;
+        if (key == 'I') return 0;
+        if (key == 'F' && dos31()) return 3;
+    }
+}
+
 void Emulation::dosCreate() {
     auto& x = emu_->x86;
     std::string name = asciiz(x.R_DS, x.R_DX);
@@ -43,11 +170,25 @@ void Emulation::dosCreate() {
              + " in the current directory)");
         return;
     }
-    reportFailed_ = false;
-    pc_.report.create();
-    if (reportFailed_) {
-        dosError(reportErrno_ == ENOENT || reportErrno_ == ENOTDIR ? 3 : reportErrno_ == EMFILE ? 4 : 5);
-        return;
+    reportIgnored_ = false;
+    DiskCall disk = diskCall(true);
+    if (disk == DiskCall::raised) return;
+    if (disk == DiskCall::go) {
+        reportFailed_ = false;
+        pc_.report.create();
+        // A read-only file system is a write-protected disk.
+        if (reportFailed_ && reportErrno_ == EROFS) {
+            pc_.report.setDisk(ReportFile::Disk::writeProtected);
+            diskCall(true);
+            return;
+        }
+        if (reportFailed_) {
+            dosError(reportErrno_ == ENOENT || reportErrno_ == ENOTDIR ? 3 : reportErrno_ == EMFILE ? 4 : 5);
+            return;
+        }
+    } else {
+        // Ignored: DOS 2 carries on with a handle, though nothing was made.
+        reportIgnored_ = true;
     }
     reportOpen_ = true;
     duplicateOpen_ = false;
@@ -57,7 +198,7 @@ void Emulation::dosCreate() {
 
 void Emulation::commitReport() {
     reportFailed_ = false;
-    pc_.report.commit();
+    if (!reportIgnored_) pc_.report.commit();
     if (reportFailed_) {
         reportOpen_ = false;
         duplicateOpen_ = false;
@@ -68,11 +209,15 @@ void Emulation::commitReport() {
 void Emulation::dosWrite() {
     auto& x = emu_->x86;
     uint16_t handle = x.R_BX, count = x.R_CX;
+    bool report = handle == kReportHandle && reportOpen_;
+    DiskCall disk = report ? diskCall(true) : DiskCall::go;
+    if (disk == DiskCall::raised) return;
     std::string bytes;
     for (uint16_t i = 0; i < count; ++i)
         bytes += static_cast<char>(readByte(linear(x.R_DS, static_cast<uint16_t>(x.R_DX + i))));
     setCarry(false);
     x.R_AX = count;
+    if (disk == DiskCall::ignored) return;
     if (handle == 1 || handle == kConsoleHandle) {
         for (char c : bytes) teletype(static_cast<uint8_t>(c));
     } else if (handle == 2) {
@@ -84,8 +229,17 @@ void Emulation::dosWrite() {
             std::string reason;
             writeAll(2, bytes.data(), bytes.size(), reason);
         }
-    } else if (handle == kReportHandle && reportOpen_) {
+    } else if (report) {
         reportFailed_ = false;
+        size_t at = pc_.report.position();
+        auto space = pc_.report.space();
+        if (count > 0 && space && at + count > std::max(*space, pc_.report.size())) {
+            // Too little room for the whole: MS-DOS and PC DOS write none
+            // of it, FreeDOS what fits.
+            bytes.resize(options_.writeWhatFits && *space > at ? *space - at : 0);
+            x.R_AX = static_cast<uint16_t>(bytes.size());
+            if (bytes.empty()) return;
+        }
         // No bytes: the file ends at its pointer.
         if (count == 0)
             pc_.report.truncate();
@@ -101,6 +255,29 @@ void Emulation::dosWrite() {
         }
     } else {
         dosError(6);  // invalid handle
+    }
+}
+
+void Emulation::dosClose() {
+    auto& x = emu_->x86;
+    bool report = (x.R_BX == kReportHandle && reportOpen_) || (x.R_BX == kDuplicateHandle && duplicateOpen_);
+    // Its directory entry is written.
+    DiskCall disk = report ? diskCall(true) : DiskCall::go;
+    if (disk == DiskCall::raised) return;
+    setCarry(false);
+    if (x.R_BX == kReportHandle && reportOpen_) {
+        reportOpen_ = false;
+        reportFailed_ = false;
+        if (disk == DiskCall::go && !reportIgnored_) pc_.report.close();
+        reportIgnored_ = false;
+        if (reportFailed_) dosError(5);
+    } else if (x.R_BX == kDuplicateHandle && duplicateOpen_) {
+        // The file stays open through its own handle: DOS brings its
+        // directory entry up to date, as a commit does.
+        duplicateOpen_ = false;
+        if (disk == DiskCall::go) commitReport();
+    } else if (x.R_BX > 4 && x.R_BX != kConsoleHandle) {
+        dosError(6);
     }
 }
 
@@ -177,20 +354,7 @@ void Emulation::dos() {
             dosCreate();
             return;
         case dosCloseFile:
-            setCarry(false);
-            if (x.R_BX == kReportHandle && reportOpen_) {
-                reportOpen_ = false;
-                reportFailed_ = false;
-                pc_.report.close();
-                if (reportFailed_) dosError(5);
-            } else if (x.R_BX == kDuplicateHandle && duplicateOpen_) {
-                // The file stays open through its own handle: DOS brings its
-                // directory entry up to date, as a commit does.
-                duplicateOpen_ = false;
-                commitReport();
-            } else if (x.R_BX > 4 && x.R_BX != kConsoleHandle) {
-                dosError(6);
-            }
+            dosClose();
             return;
         case dosDuplicateHandle:
             if (x.R_BX == kReportHandle && reportOpen_ && !duplicateOpen_) {
@@ -204,6 +368,7 @@ void Emulation::dos() {
             }
             return;
         case dosCommitFile:
+            if (isReportHandle(x.R_BX) && diskCall(true) != DiskCall::go) return;
             setCarry(false);
             if (isReportHandle(x.R_BX))
                 commitReport();
@@ -308,6 +473,18 @@ void Emulation::load(const DosProgram& program, const std::string& tail) {
     for (size_t i = 0; i < environment.size(); ++i)
         m.write(env + static_cast<uint32_t>(i), static_cast<uint8_t>(environment[i]));
 
+    // DOS's own INT 24h handler, where a program's returns to, and the
+    // disk driver's header: no next driver, a block device.
+    uint32_t code = kDosCodeSegment * 16u;
+    m.write(code + kDosCriticalOffset, 0xCF);  // IRET
+    m.write(code + kCriticalReturnOffset, 0xCD);
+    m.write(code + kCriticalReturnOffset + 1, kCriticalReturnInterrupt);
+    for (uint32_t i = 0; i < 4; ++i) m.write(code + kDiskDeviceOffset + i, 0xFF);
+    for (uint32_t i = 0; i < 4; ++i) {
+        uint8_t b = static_cast<uint8_t>((i < 2 ? kDosCriticalOffset : kDosCodeSegment) >> (i % 2 * 8));
+        m.write(0x24 * 4u + i, b);
+    }
+
     uint32_t psp = kDosPspSegment * 16u;
     auto put = [&](uint32_t at, uint8_t v) { m.write(psp + at, v); };
     auto putWord = [&](uint32_t at, uint16_t v) {
@@ -317,6 +494,8 @@ void Emulation::load(const DosProgram& program, const std::string& tail) {
     put(0x00, 0xCD);  // INT 20h
     put(0x01, 0x20);
     putWord(0x02, kDosMemoryTop);
+    putWord(0x12, kDosCriticalOffset);  // INT 24h as DOS puts it back at the end
+    putWord(0x14, kDosCodeSegment);
     putWord(0x16, kDosPspSegment);  // its own parent, as the shell's is
     const uint8_t handles[20] = {1,    1,    1,    0,    2,    0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                                  0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};

@@ -15,6 +15,14 @@ namespace sim {
 
 constexpr uint32_t kTickAddress = 0x46C;      // 0040:006C, ticks since midnight
 constexpr uint32_t kMidnightAddress = 0x470;  // 0040:0070, set when they wrapped
+// DOS's own code, below the environment: its INT 24h handler (an IRET,
+// answered by DOS's prompt), where a program's handler returns to (INT
+// F9h, never a vector), and the disk driver's header a handler is given.
+constexpr uint16_t kDosCodeSegment = 0x0660;
+constexpr uint16_t kDosCriticalOffset = 0x0000;
+constexpr uint16_t kCriticalReturnOffset = 0x0002;
+constexpr uint8_t kCriticalReturnInterrupt = 0xF9;
+constexpr uint16_t kDiskDeviceOffset = 0x0010;
 // The text buffer's first page, 80x25 cells of character and attribute.
 constexpr uint32_t kTextPageBytes = Screen::kColumns * Screen::kRows * 2;
 
@@ -92,7 +100,29 @@ private:
 
     void dosWrite();
     void dosCreate();
+    void dosClose();
     void commitReport();
+
+    // A device error on the report's disk, as DOS meets it: INT 24h with
+    // the caller's registers and its INT 21h return on the stack, into the
+    // program's handler or DOS's own prompt; the function ends as the
+    // answer says (Ignore carries on, Retry calls it again, Abort ends the
+    // program, Fail returns the error, DOS 3.1 and later only). False when
+    // the disk is ready.
+    enum class DiskCall { go, raised, ignored };
+    DiskCall diskCall(bool writing);
+    void criticalReturn();
+    void answerCritical(uint8_t answer);
+    uint8_t dosPrompt(const std::string& error);
+    bool dos31() const {
+        return options_.dosVersion.major > 3 || (options_.dosVersion.major == 3 && options_.dosVersion.minor >= 10);
+    }
+    void push(uint16_t value);
+    struct Registers {
+        uint16_t ax, bx, cx, dx, si, di, bp, sp, ds, es, ss, cs, ip, flags;
+    };
+    Registers registers() const;
+    void setRegisters(const Registers& r);
     std::string asciiz(uint16_t segment, uint16_t offset, size_t max = 128);
     void setCarry(bool on) {
         if (on)
@@ -142,6 +172,17 @@ private:
     int rowsAhead_ = 0;
     uint8_t crtStatus_ = 0;
     bool swallowCr_ = false;
+
+    // The call that met a device error, while the handler runs.
+    struct {
+        bool active = false;
+        uint8_t code = 0;
+        Registers caller{};
+    } critical_;
+    // The function runs again after Ignore: it carries on without the disk.
+    bool ignoring_ = false;
+    // A create that Ignore carried on with: a handle, and no file.
+    bool reportIgnored_ = false;
 
     bool reportOpen_ = false;
     bool duplicateOpen_ = false;

@@ -201,6 +201,10 @@ bool Emulation::serve(uint8_t number, unsigned type) {
             case intDos:
                 dos();
                 return true;
+            case kCriticalReturnInterrupt:
+                if (!critical_.active || emu_->x86.R_CS != kDosCodeSegment) break;
+                criticalReturn();
+                return true;
             default:
                 break;
         }

@@ -31,6 +31,10 @@ struct EmulatorOptions {
     struct {
         uint8_t major = 3, minor = 30;
     } dosVersion;
+    // A write that does not fit on the disk (the report file's space)
+    // writes what fits, as FreeDOS does, instead of nothing, as MS-DOS
+    // and PC DOS do.
+    bool writeWhatFits = false;
 };
 
 struct EmulatorResult {
@@ -38,6 +42,8 @@ struct EmulatorResult {
     int exitCode = 0;
     // Why the run was stopped instead; empty when the program ended.
     std::string stopReason;
+    // DOS ended the program: Abort was the answer to a critical error.
+    bool aborted = false;
     uint64_t instructions = 0;
 };
 

@@ -13,8 +13,9 @@
 
 namespace sim {
 
-bool writeAll(int fd, const char* bytes, size_t n, std::string& reason, int* error) {
+bool writeAll(int fd, const char* bytes, size_t n, std::string& reason, int* error, size_t* written) {
     size_t done = 0;
+    if (written) *written = 0;
     while (done < n) {
         ssize_t w = ::write(fd, bytes + done, n - done);
         if (w < 0 && errno == EINTR) continue;
@@ -25,6 +26,7 @@ bool writeAll(int fd, const char* bytes, size_t n, std::string& reason, int* err
             return false;
         }
         done += static_cast<size_t>(w);
+        if (written) *written = done;
     }
     return true;
 }

@@ -8,7 +8,7 @@ namespace sim {
 
 // Writes all n bytes to fd, retrying after signals; on a failure gives
 // false, the system's reason and, when asked, its errno.
-bool writeAll(int fd, const char* bytes, size_t n, std::string& reason, int* error = nullptr);
+bool writeAll(int fd, const char* bytes, size_t n, std::string& reason, int* error = nullptr, size_t* written = nullptr);
 
 // The reader of our standard output went away (a closed pipe, as under
 // "| head"): ends the program the way command-line tools end there, by

@@ -21,6 +21,8 @@ public:
 
     bool keyWaiting();
     char takeKey();
+    // No key can come any more: a wait returns without one.
+    bool ended() { return script_.empty() && !hostKeyReady() && hostEnded_; }
 
     // Told when the probe starts waiting for a key from the host (its
     // first look that finds none) and when it takes that key.

@@ -3,6 +3,7 @@
 #include "machine/machine.h"
 #include "sim/hostio.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -44,10 +45,15 @@ void ReportFile::fail(const std::string& verb, const std::string& reason) {
 }
 
 void ReportFile::create() {
+    // A disk DOS cannot write never gets as far as the file.
+    if (disk_ != Disk::ready) {
+        fail("create", disk_ == Disk::writeProtected ? "write-protected disk" : "drive not ready");
+        return;
+    }
     created_ = true;
     held_.clear();
     heldNew_ = false;
-    base_ = position_ = size_ = 0;
+    base_ = end_ = position_ = size_ = 0;
     commits_.clear();
     if (inMemory_) {
         memory_.clear();
@@ -64,9 +70,16 @@ bool ReportFile::writeAt(size_t offset, const char* bytes, size_t n) {
         memory_.replace(offset, n, bytes, n);
     } else {
         std::string reason;
+        size_t landed = 0;
         bool written = ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) >= 0 || (reason = std::strerror(errno), false);
-        if (written) written = writeAll(fd_, bytes, n, reason);
+        if (written) written = writeAll(fd_, bytes, n, reason, nullptr, &landed);
         if (!written) {
+            // Some of it may be in, the held bytes from base_ on: the file
+            // keeps the report's own bytes that landed, and ends there.
+            if (hold_) {
+                end_ = std::max(end_, std::min(offset + landed, base_ + held_.size()));
+                if (::ftruncate(fd_, static_cast<off_t>(end_)) == 0) size_ = end_;
+            }
             fail("write", reason);
             return false;
         }
@@ -86,6 +99,19 @@ bool ReportFile::resize(size_t length) {
     return true;
 }
 
+// N bytes from base_: held ones, the last sector perhaps padded. What a
+// disk too full for them holds goes in whole sectors, and the file is cut
+// where the report's own bytes then end.
+bool ReportFile::writeFromBase(const char* bytes, size_t n) {
+    size_t fits = n;
+    if (space_ && base_ + n > *space_) fits = *space_ > base_ ? (*space_ - base_) / kSector * kSector : 0;
+    if (!writeAt(base_, bytes, fits)) return false;
+    end_ = std::max(end_, base_ + std::min(fits, held_.size()));
+    if (fits == n) return true;
+    if (resize(end_)) fail("write", std::strerror(ENOSPC));
+    return false;
+}
+
 // The sectors held before the last one are on the disk: they go.
 void ReportFile::dropWholeSectors() {
     size_t whole = held_.size() / kSector * kSector;
@@ -97,7 +123,7 @@ void ReportFile::dropWholeSectors() {
 bool ReportFile::writeWholeSectors() {
     size_t whole = held_.size() / kSector * kSector;
     if (whole == 0) return true;
-    if (!writeAt(base_, held_.data(), whole)) return false;
+    if (!writeFromBase(held_.data(), whole)) return false;
     dropWholeSectors();
     return true;
 }
@@ -108,7 +134,7 @@ bool ReportFile::writePadded() {
     if (!heldNew_) return true;
     std::string sectors = held_;
     sectors.resize((held_.size() + kSector - 1) / kSector * kSector, kPadding);
-    if (!writeAt(base_, sectors.data(), sectors.size())) return false;
+    if (!writeFromBase(sectors.data(), sectors.size())) return false;
     dropWholeSectors();
     heldNew_ = false;
     return true;

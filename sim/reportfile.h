@@ -6,11 +6,14 @@
 // cuts away. So a failure shows at the same line in both runs, and the
 // file holds the same bytes at each commit. What is held also goes out
 // before every key wait and delay, where Ctrl-C may end the run; what was
-// written before a failure is in the file.
+// written before a failure is in the file. On a disk too full for a
+// write, what fits goes in whole sectors and the file is cut at the
+// report's own end, as the DOS program leaves it.
 #pragma once
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,15 +24,25 @@ public:
     static constexpr const char* kName = "HDCPROBE.TXT";
     static constexpr char kPadding = 0x1A;
 
+    // The disk the file goes on, as DOS would find it.
+    enum class Disk { ready, writeProtected, notReady };
+
     ~ReportFile();
 
     // Keep the file in memory instead of the current directory (tests).
     void keepInMemory() { inMemory_ = true; }
+    bool inMemory() const { return inMemory_; }
     // Create it in this directory instead of the current one.
     void setDirectory(const std::string& dir) { directory_ = dir; }
     // Called with a one-line message (what failed, the file, the system's
     // reason) when creating, writing or closing fails.
     void setFailureHandler(std::function<void(const std::string&)> handler) { onFailure_ = std::move(handler); }
+    // A disk that cannot be written: the create fails (tests).
+    void setDisk(Disk disk) { disk_ = disk; }
+    Disk disk() const { return disk_; }
+    // The most the file may hold, as on a disk with that much free (tests).
+    void setSpace(std::optional<size_t> bytes) { space_ = bytes; }
+    std::optional<size_t> space() const { return space_; }
 
     void create();
     void write(const char* bytes, size_t n);
@@ -62,6 +75,7 @@ public:
 private:
     void fail(const std::string& verb, const std::string& reason);
     bool writeAt(size_t offset, const char* bytes, size_t n);
+    bool writeFromBase(const char* bytes, size_t n);
     bool resize(size_t length);
     void dropWholeSectors();
     bool writeWholeSectors();
@@ -77,11 +91,14 @@ private:
     // last sector already written and what is new.
     std::string held_;
     size_t base_ = 0;
+    size_t end_ = 0;  // where the report's own bytes on the disk end
     bool heldNew_ = false;
     bool hold_ = true;
     size_t position_ = 0;
     size_t size_ = 0;
     std::vector<size_t> commits_;
+    Disk disk_ = Disk::ready;
+    std::optional<size_t> space_;
     std::function<void(const std::string&)> onFailure_;
 };
 

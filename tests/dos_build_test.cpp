@@ -40,6 +40,7 @@ struct Outcome {
     int cursorRow = 0, cursorColumn = 0;
     std::string terminal;
     std::vector<size_t> commits;  // the report's length at each commit
+    std::string standardError;    // the DOS build's
 };
 
 using Setup = std::function<void(sim::Pc&)>;
@@ -75,8 +76,8 @@ void prepare(sim::Pc& pc, std::string& terminal, const Setup& setup) {
         pc.report.keepInMemory();
 }
 
-void record(const sim::Pc& pc, bool reportInMemory, Outcome& o) {
-    o.report = pc.report.created() && reportInMemory ? pc.report.contents() : "";
+void record(const sim::Pc& pc, Outcome& o) {
+    o.report = pc.report.created() && pc.report.inMemory() ? pc.report.contents() : "";
     o.reportCreated = pc.report.created();
     o.commits = pc.report.commits();
     o.transcript = pc.console.screen().transcriptRows();
@@ -102,7 +103,7 @@ Outcome runNative(const sim::MachineConfig& config, const std::vector<std::strin
     }
     pc.console.finish();
     sim::install(nullptr);
-    record(pc, !setup, o);
+    record(pc, o);
     return o;
 }
 
@@ -117,7 +118,8 @@ Outcome runEmulated(const sim::DosProgram& program, const sim::MachineConfig& co
     pc.console.finish();
     o.status = r.exitCode;
     o.stopReason = r.stopReason;
-    record(pc, !setup, o);
+    o.standardError = standardError;
+    record(pc, o);
     return o;
 }
 
@@ -269,6 +271,78 @@ TEST_F(DosBuild, AReportFileThatCannotBeWrittenEndsBothRunsAlike) {
         EXPECT_EQ(o.cursorColumn, 0);
         EXPECT_EQ(o.terminal.substr(o.terminal.rfind('\n') + 1), "Press a key to continue \r" + std::string(24, ' ') + "\r");
     });
+}
+
+// A write-protected or absent disk on every DOS: DOS 2's handler can only
+// ignore the error, yet the create fails with the error's cause as on DOS
+// 3.1 and later, never asking "Abort, Retry, Ignore?".
+TEST_F(DosBuild, ADiskThatCannotBeWrittenEndsTheRunOnEveryDosVersion) {
+    using Disk = sim::ReportFile::Disk;
+    for (Disk disk : {Disk::writeProtected, Disk::notReady})
+        for (auto version : {std::pair<int, int>{2, 0}, {2, 11}, {3, 0}, {3, 30}, {6, 22}}) {
+            Case c;
+            c.name = (disk == Disk::notReady ? "not ready, DOS " : "write-protected, DOS ") + std::to_string(version.first)
+                     + "." + std::to_string(version.second);
+            c.setup = [disk](sim::Pc& pc) {
+                pc.report.keepInMemory();
+                pc.report.setDisk(disk);
+            };
+            sim::EmulatorOptions options;
+            options.dosVersion.major = static_cast<uint8_t>(version.first);
+            options.dosVersion.minor = static_cast<uint8_t>(version.second);
+            expectSame(
+                c,
+                [disk](const Outcome& o) {
+                    EXPECT_EQ(o.status, 1);
+                    EXPECT_EQ(o.standardError, std::string("HDCPROBE: cannot create HDCPROBE.TXT: ")
+                                                   + (disk == Disk::notReady ? "drive not ready" : "write-protected disk")
+                                                   + "\r\n");
+                    for (const std::string& line : o.visible) EXPECT_EQ(line.find("Abort, Retry"), std::string::npos);
+                },
+                options);
+        }
+}
+
+// A disk with room for part of the report: Microsoft's DOS writes nothing
+// of a write that does not fit whole, FreeDOS what fits. Either way the
+// file keeps the report's beginning, as much as the disk holds, with no
+// 1Ah padding, as the host's own report file does. (Where the run stops
+// in the middle of a line, the DOS build starts its error line on a line
+// of its own, so the screens are not compared.)
+TEST_F(DosBuild, AFullDiskKeepsAllOfTheReportThatFitsOnEveryDos) {
+    auto config = sim::builtinMachine("ibm5160");
+    ASSERT_TRUE(config);
+    config->clock = sim::DateTime{2025, 10, 5, 14, 3, 6};
+    const std::vector<std::string> switches = {"/FILE", "/NOPAUSE"};
+    std::string standardError;
+    Outcome whole = runEmulated(program_, *config, switches, nullptr, standardError);
+    ASSERT_EQ(whole.status, 0);
+    ASSERT_GT(whole.report.size(), 2560u);
+    for (size_t space : {512, 1536, 2048, 2560}) {
+        auto setup = [space](sim::Pc& pc) {
+            pc.report.keepInMemory();
+            pc.report.setSpace(space);
+        };
+        Outcome native = runNative(*config, switches, setup);
+        EXPECT_EQ(native.status, 1);
+        EXPECT_EQ(native.stopReason, "cannot write HDCPROBE.TXT: No space left on device");
+        EXPECT_EQ(native.report, whole.report.substr(0, space)) << space << " bytes free";
+        for (bool whatFits : {false, true})
+            for (auto version : {std::pair<int, int>{2, 11}, {3, 30}}) {
+                SCOPED_TRACE(std::to_string(space) + " bytes free, DOS " + std::to_string(version.first) + "."
+                             + std::to_string(version.second) + (whatFits ? ", writes what fits" : ""));
+                sim::EmulatorOptions options;
+                options.dosVersion.major = static_cast<uint8_t>(version.first);
+                options.dosVersion.minor = static_cast<uint8_t>(version.second);
+                options.writeWhatFits = whatFits;
+                std::string errors;
+                Outcome dos = runEmulated(program_, *config, switches, setup, errors, options);
+                EXPECT_EQ(dos.stopReason, "");
+                EXPECT_EQ(dos.status, 1);
+                EXPECT_EQ(dos.standardError, "HDCPROBE: cannot write HDCPROBE.TXT: disk full\r\n");
+                EXPECT_EQ(dos.report, native.report);
+            }
+    }
 }
 
 // SUMCHECK.EXE, built beside the program: the 8088 loops for the CRC-32

@@ -32,11 +32,10 @@ struct EmulatedRun {
         c.clock = sim::DateTime{2025, 10, 5, 23, 59, 59};
         return c;
     }
-    sim::EmulatorResult run(const Bytes& code, uint64_t limit = 1000000) {
+    sim::EmulatorResult run(const Bytes& code, uint64_t limit = 1000000, sim::EmulatorOptions options = {}) {
         std::string reason;
         auto program = sim::parseDosProgram(code, "TEST.COM", reason);
         EXPECT_TRUE(program) << reason;
-        sim::EmulatorOptions options;
         options.maxInstructions = limit;
         options.standardError = &err;
         return sim::runDosProgram(pc, *program, "", options);
@@ -265,6 +264,81 @@ TEST(Emulator, ReportFileAndStandardErrorThroughDos) {
     EXPECT_EQ(r.pc.report.contents(), "hi");
     EXPECT_FALSE(r.pc.report.isOpen());
     EXPECT_EQ(r.err, "oops");
+}
+
+// A create on a disk that cannot be written, as each DOS answers it: the
+// program's own INT 24h handler (its answer in AL) or DOS's prompt and a
+// key. The program ends with AL of the create: the handle, or the error.
+TEST(Emulator, ACriticalErrorIsAnsweredAsDosAnswersIt) {
+    const Bytes create = {0xB4, 0x3C, 0x31, 0xC9, 0xBA, 0x00, 0x00, 0xBB, 0x34, 0x12, 0xCD, 0x21,  // BX := 1234h
+                          0x81, 0xFB, 0x34, 0x12, 0x74, 0x02, 0xB0, 0xEE};                         // AL := EEh if BX changed
+    auto program = [&](int answer) {
+        // answer < 0: DOS's own handler; else INT 24h -> MOV BX,0; MOV AL,answer; IRET.
+        Bytes code;
+        if (answer >= 0) code = {0xB8, 0x24, 0x25, 0xBA, 0x40, 0x01, 0xCD, 0x21};
+        code = code + create + kExitWithAl;
+        code.resize(0x40, 0x90);
+        code = code + Bytes{0x31, 0xDB, 0xB0, static_cast<uint8_t>(answer), 0xCF};
+        code.resize(0x50, 0x90);
+        for (char c : std::string("HDCPROBE.TXT")) code.push_back(static_cast<uint8_t>(c));
+        code.push_back(0);
+        uint16_t name = 0x150, at = answer >= 0 ? 8 : 0;
+        code[at + 5] = static_cast<uint8_t>(name);
+        code[at + 6] = static_cast<uint8_t>(name >> 8);
+        return code;
+    };
+    using Disk = sim::ReportFile::Disk;
+    const std::string stuck =
+        "DOS asks \"Abort, Retry, Ignore?\" (Write protect error writing drive C) and no key is left to answer it";
+    struct Case {
+        int major, minor;
+        Disk disk;
+        int answer;        // the handler's, or -1
+        std::string keys;  // for DOS's prompt
+        int exitCode;      // -1: aborted
+        std::string stop;
+        int prompts;  // DOS's questions on the screen
+    } cases[] = {
+        {2, 11, Disk::writeProtected, 0, "", 5, "", 0},     // Ignore: a handle, no file
+        {3, 30, Disk::writeProtected, 3, "", 0x13, "", 0},  // Fail: the extended error
+        {3, 30, Disk::notReady, 3, "", 0x15, "", 0},
+        {2, 11, Disk::writeProtected, 3, "", -1, "", 0},  // no Fail before 3.1: Abort
+        {2, 11, Disk::writeProtected, 2, "", -1, "", 0},
+        {2, 11, Disk::writeProtected, -1, "xri", 5, "", 3},  // a key that is no answer, Retry, Ignore
+        {2, 11, Disk::writeProtected, -1, "a", -1, "", 1},
+        {2, 11, Disk::writeProtected, -1, "f", 0, stuck, 2},
+        {3, 30, Disk::notReady, -1, "F", 0x15, "", 1},
+        {3, 30, Disk::ready, -1, "", 5, "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.major) + "." + std::to_string(c.minor) + " answer " + std::to_string(c.answer)
+                     + " keys '" + c.keys + "'");
+        EmulatedRun r;
+        r.pc.report.setDisk(c.disk);
+        r.pc.keyboard.addScript(c.keys);
+        sim::EmulatorOptions options;
+        options.dosVersion.major = static_cast<uint8_t>(c.major);
+        options.dosVersion.minor = static_cast<uint8_t>(c.minor);
+        auto result = r.run(program(c.answer), 100000, options);
+        EXPECT_EQ(result.stopReason, c.stop);
+        if (!c.stop.empty()) continue;
+        EXPECT_EQ(result.aborted, c.exitCode < 0);
+        if (c.exitCode >= 0) {
+            EXPECT_EQ(result.exitCode, c.exitCode);
+        }
+        std::string screen;
+        for (const std::string& line : r.pc.console.screen().transcript()) screen += line + "\n";
+        size_t prompts = 0;
+        for (size_t at = screen.find("Abort, Retry"); at != std::string::npos; at = screen.find("Abort, Retry", at + 1))
+            ++prompts;
+        EXPECT_EQ(prompts, static_cast<size_t>(c.prompts)) << screen;
+        if (c.prompts > 0) {
+            const char* error = c.disk == Disk::notReady ? "Not ready error writing drive C"
+                                                         : "Write protect error writing drive C";
+            EXPECT_NE(screen.find(error), std::string::npos) << screen;
+        }
+        EXPECT_EQ(r.pc.report.created(), c.disk == Disk::ready);
+    }
 }
 
 TEST(DosProgram, FilesThatAreNoProgramAreRefused) {
