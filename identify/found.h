@@ -33,7 +33,8 @@ struct Found {
     std::string checksum, crc32, fileCrc32, sha1;
     std::optional<bool> checksumGood;  // an option ROM's sums to 00
     std::string crc32Window;           // "first 8 KB", "last 8 KB"
-    std::string identifiedBy;          // "catalogue", "XTIDE title", "banner signature"
+    std::string identifiedBy;          // "catalogue", "XTIDE title", "banner signature", "public dumps"
+    std::string matchedBy;             // how a public dump was matched
     std::optional<bool> scansExpansionRoms;
     std::vector<std::string> identity;  // UTF-8
     std::string romText;                // a banner or version whole, where the report's rule cuts it
@@ -65,6 +66,10 @@ Json jsonOf(const Found& f);
 // routines on a simulated PC that holds just that image.
 void optionRom(Found& f, const uint8_t* bytes, size_t n);
 void bios(Found& f, const uint8_t* bytes, size_t n);
+
+// publicDumps.cpp: names an image the report's catalogues lack from the
+// table of public dumps, and says so in f; false when it is none of them.
+bool publicDump(Found& f, bool optionRom, const uint8_t* bytes, size_t n);
 
 // image.cpp: what the bytes of one file, member or pair are, as one
 // result or several (a BIOS image and the option ROMs inside it).

@@ -207,7 +207,7 @@ void optionRom(Found& f, const uint8_t* bytes, size_t n) {
             add(f, "Class", f.classText);
             return;
         }
-        add(f, "CRC32 indicates", "[CRC NOT IN MY DATABASE]");
+        if (!publicDump(f, true, bytes, n)) add(f, "CRC32 indicates", "[CRC NOT IN MY DATABASE]");
     });
 }
 
@@ -241,7 +241,7 @@ void bios(Found& f, const uint8_t* bytes, size_t n) {
         }
         f.looksLikeBios = id.found || sim::jumpsAtResetVector(bytes, n);
         if (!id.found) {
-            add(f, "BIOS identified as", "[UNABLE TO IDENTIFY]");
+            if (!publicDump(f, false, bytes, n)) add(f, "BIOS identified as", "[UNABLE TO IDENTIFY]");
             return;
         }
         f.identified = true;

@@ -153,6 +153,7 @@ Json jsonOf(const Found& f) {
     j["file_crc32"] = f.offset ? Json() : orNull(f.fileCrc32);
     j["sha1"] = f.offset ? Json() : orNull(f.sha1);
     j["identified_by"] = orNull(f.identifiedBy);
+    j["matched_by"] = orNull(f.matchedBy);
     j["identity"] = f.identity;
     j["rom_text"] = orNull(f.romText);
     j["class"] = orNull(f.classText);

@@ -836,3 +836,81 @@ TEST(Identify, TheRomsOwnTextBesideTheReportsRule) {
 }
 
 }  // namespace
+
+namespace {
+
+// Dumps the report's catalogues lack are named from --identify's table of
+// public dumps, forged here with the CRC-32s or banners of the real ones;
+// the report itself still does not know them.
+TEST(Identify, DumpsTheCataloguesLackNamedFromTheTableOfPublicDumps) {
+    std::string dir = testing_support::makeTempDir();
+    // ST11 2.0: 16 KB declaring 6 KB, matched by the whole file's CRC-32 or,
+    // another build of the rest, by that of its declared size.
+    sim::OptionRomStandIn st11;
+    st11.sizeByte = 0x0C;
+    st11.imageSize = 16384;
+    st11.crc = 0x521745FF;
+    auto otherBuild = sim::makeOptionRomStandIn(st11);
+    auto published = otherBuild;
+    sim::forceCrc32(published, 0, published.size(), 8192, 0x5C074B7A);
+    otherBuild[12000] ^= 1;
+    writeFile(dir + "/st11.bin", published);
+    writeFile(dir + "/st11-other.bin", otherBuild);
+    writeFile(dir + "/wdxt150.bin", optionRom(0xA83605EA));
+    std::vector<uint8_t> tiny(7665, 0x90);  // 8086tiny's BIOS: no reset vector at its end
+    sim::forceCrc32(tiny, 0, tiny.size(), 100, 0x3C3FAEEA);
+    writeFile(dir + "/8086tiny.bin", tiny);
+    writeFile(dir + "/pcxt.rom", bios(0x031AAFAD));
+    sim::BiosStandIn xi;
+    xi.size = 32768;
+    xi.banner = "Xi 8088 BIOS, Version 1.0.3. Copyright (C) 2023";
+    xi.bannerOffset = 0x100;
+    writeFile(dir + "/bios-xi8088.bin", sim::makeBiosStandIn(xi));
+
+    struct Case {
+        const char* file;
+        std::string lines;
+    } cases[] = {
+        {"st11.bin",
+         "  Known public dump     = \"SEAGATE ST11 BIOS REVISION 2.0.0\"\n"
+         "                          Seagate ST-11M / ST-11R hard disk controller\n"
+         "                          published as st11_bios_vers_2.0.bin\n"
+         "  Matched by            = CRC32 of the file (table of public dumps)\n"
+         "  Class                 = MFM/RLL\n"},
+        {"st11-other.bin", "  Matched by            = CRC32 of first 6 KB (table of public dumps)\n"},
+        {"wdxt150.bin",
+         "  Known public dump     = \"IDE Superbios Rev. 1.0\"\n"
+         "                          Western Digital WDXT-150 XT-attachment controller\n"},
+        {"8086tiny.bin", "  Known public dump     = \"8086tiny BIOS Revision 1.61\"\n"},
+        {"pcxt.rom", "  Known public dump     = \"Generic Turbo XT Bios 1987\"\n"},
+        {"bios-xi8088.bin",
+         "  Known public dump     = \"Xi 8088 BIOS, Version 1.0.3\"\n"
+         "                          an open-source motherboard BIOS\n"
+         "                          published as bios-xi8088.bin\n"
+         "  Matched by            = its banner (table of public dumps)\n"
+         "  Class                 = XT\n"},
+    };
+    for (const Case& c : cases) {
+        auto r = runProgram({"--identify", dir + "/" + c.file});
+        EXPECT_EQ(r.status, 0) << c.file << "\n" << r.out;
+        EXPECT_NE(r.out.find(c.lines), std::string::npos) << c.file << "\n" << r.out;
+        EXPECT_EQ(r.out.find("NOT IN MY DATABASE"), std::string::npos) << r.out;
+    }
+    auto json = runProgram({"--identify", "--format", "json", dir + "/8086tiny.bin", dir + "/wdxt150.bin"});
+    auto doc = nlohmann::json::parse(json.out);
+    EXPECT_EQ(doc[0]["kind"], "motherboard BIOS");
+    EXPECT_EQ(doc[0]["identified_by"], "public dumps");
+    EXPECT_EQ(doc[0]["matched_by"], "CRC32 of the file (table of public dumps)");
+    EXPECT_EQ(doc[1]["identity"][0], "\"IDE Superbios Rev. 1.0\"");
+    EXPECT_EQ(doc[1]["class"], "XTA");
+
+    // An option ROM's row names no BIOS of the same CRC-32, and the report
+    // keeps to its own catalogue.
+    writeFile(dir + "/not-tiny.bin", bios(0xA83605EA));
+    EXPECT_NE(runProgram({"--identify", dir + "/not-tiny.bin"}).out.find("[UNABLE TO IDENTIFY]"), std::string::npos);
+    auto report = runProgram({"--fast", "--option-rom", dir + "/st11.bin", "/NOPAUSE"});
+    EXPECT_NE(report.out.find("[CRC NOT IN MY DATABASE]"), std::string::npos) << report.out;
+    EXPECT_EQ(report.out.find("SEAGATE"), std::string::npos);
+}
+
+}  // namespace
