@@ -70,14 +70,14 @@ trap 'rm -rf "$work"' EXIT
 # A common floppy, as a new user makes one: FreeDOS, then about 150 KB of
 # other files, then HDCPROBE.EXE, so that the report file's clusters lie
 # past them all, far from the directory and the FAT.
-if [ -f build-dos/HDCPROBE.IMG ]; then
+if [ -f $dos_build/HDCPROBE.IMG ]; then
   export MTOOLS_SKIP_CHECK=1 MTOOLS_NO_VFAT=1
   mkdir "$work/common"
   head -c 153600 /dev/zero | tr '\0' 'F' > "$work/common/FILLER.DAT"
-  mcopy -i build-dos/HDCPROBE.IMG ::CONFIG.SYS ::AUTOEXEC.BAT "$work/common/"
+  mcopy -i $dos_build/HDCPROBE.IMG ::CONFIG.SYS ::AUTOEXEC.BAT "$work/common/"
   quietly mformat -C -i "$work/common.img" -f 360 -B xt/freedos/BOOT.BIN ::
   quietly mcopy -i "$work/common.img" xt/freedos/KERNEL.SYS xt/freedos/COMMAND.COM "$work/common/CONFIG.SYS" \
-    "$work/common/AUTOEXEC.BAT" "$work/common/FILLER.DAT" build-dos/HDCPROBE.EXE ::
+    "$work/common/AUTOEXEC.BAT" "$work/common/FILLER.DAT" $dos_build/HDCPROBE.EXE ::
 fi
 turbo="--bios xt/roms/pcxtbios-3.1.bin --card rom --option-rom xt/roms/standin-25920437.bin --card xtide --rom-at D000"
 # xt RUN OPTIONS...: one run of scripts/xt.sh into $work/RUN, in the background.
@@ -126,7 +126,7 @@ floppy() {
 }
 echo " /FILE /NOPAUSE, emulated seconds; the /FILE cost is the run's time outside its 3-second wait"
 echo " with /FILE /NOPAUSE less that of the same run with /NOPAUSE."
-floppy "the project's boot floppy, build-dos/HDCPROBE.IMG" "" 2.5 2.0
+floppy "the project's boot floppy, $dos_build/HDCPROBE.IMG" "" 2.5 2.0
 s1=$(seconds glabios "before Part 1")
 figure "  GLaBIOS: start, 3-second wait, /FILE notice, file created" "$s1 s"
 figure "  GLaBIOS: section 1 (processor)" "$(seconds glabios "Part 1 of 5") s"

@@ -3,6 +3,13 @@
 
 say() { echo "$*" >&2; }
 
+# The probe's folders (cmake/probe_folders.txt), on one line.
+probe_folders() { grep '^[a-z]' cmake/probe_folders.txt | tr '\n' ' '; }
+
+# The DOS build's folder (scripts/dos.sh); CMake's HDCPROBE_DOS_BUILD
+# names the same.
+dos_build=build-dos
+
 # quietly COMMAND...: runs it with its output held back; on failure shows
 # that output on standard error and fails with the command's status.
 quietly() {
@@ -26,8 +33,8 @@ build() {
   [ $# -gt 0 ] && shift
   if [ ! -f "$_dir/CMakeCache.txt" ]; then
     say "building $_what (first run only) ..."
-  elif [ ! -e "$_stamp" ] || [ -n "$(find CMakeLists.txt cmake app sim emulator profiles identify run machine measure motherboard controller \
-                                      disktest dos tests fuzz bench -newer "$_stamp" 2>/dev/null | head -n 1)" ]; then
+  elif [ ! -e "$_stamp" ] || [ -n "$(find CMakeLists.txt cmake $(probe_folders) dos app sim emulator profiles identify \
+                                      tests fuzz bench -newer "$_stamp" 2>/dev/null | head -n 1)" ]; then
     say "building $_what ..."
   fi
   if [ ! -f "$_dir/CMakeCache.txt" ]; then

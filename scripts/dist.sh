@@ -2,8 +2,8 @@
 # Builds what a person carries to an XT into dist/: HDCPROBE.ZIP, a
 # FreeDOS package of HDCPROBE.EXE; hdcprobe-VERSION-floppy.zip with the
 # boot floppy HDCPROBE.IMG; README.TXT, which both hold; SHA256SUMS.
-# Runs scripts/dos.sh first, so it needs Open Watcom and mtools as that
-# does. Every date inside is the last commit's, so two runs on one commit
+# Runs scripts/dos.sh first (which keeps an up-to-date build), so it needs
+# Open Watcom and mtools as that does. Every date inside is the last commit's, so two runs on one commit
 # give the same bytes.
 # Exit status: 0 written, 3 no Open Watcom or no mtools, else a failed
 # build.
@@ -11,10 +11,10 @@ set -e
 cd "$(dirname "$0")/.."
 . scripts/common.sh
 sh scripts/dos.sh
-if [ ! -f build-dos/HDCPROBE.IMG ]; then
-  say "no build-dos/HDCPROBE.IMG (mtools is not installed: apt-get install mtools), so no dist/"
+if [ ! -f $dos_build/HDCPROBE.IMG ]; then
+  say "no $dos_build/HDCPROBE.IMG (mtools is not installed: apt-get install mtools), so no dist/"
   exit 3
 fi
 rm -rf dist
-python3 dos/package.py build-dos dist >&2
+python3 dos/package.py $dos_build dist >&2
 say "dist/: HDCPROBE.ZIP, hdcprobe-*-floppy.zip, README.TXT and SHA256SUMS"

@@ -2,7 +2,8 @@
 # Builds HDCPROBE.EXE, the probe for DOS, into build-dos/ with Open Watcom
 # v2: the installation named by $WATCOM when it is set, else the archive in
 # ../shared/toolchains/ beside the repository, unpacked once into
-# ${XDG_CACHE_HOME:-$HOME/.cache}/hdcprobe/open-watcom.
+# ${XDG_CACHE_HOME:-$HOME/.cache}/hdcprobe/open-watcom. A build that no
+# source is newer than is kept.
 # Exit status: 0 built, 3 no toolchain (the DOS build is skipped), else a
 # failed build or check.
 set -e
@@ -47,16 +48,29 @@ export WATCOM
 export PATH="$WATCOM/binl64:$PATH" INCLUDE="$WATCOM/h"
 
 # A build folder made with another toolchain is started afresh.
-if [ -f build-dos/CMakeCache.txt ] && ! grep -qF "=$WATCOM/binl64/wcl" build-dos/CMakeCache.txt; then
-  rm -rf build-dos
+if [ -f $dos_build/CMakeCache.txt ] && ! grep -qF "=$WATCOM/binl64/wcl" $dos_build/CMakeCache.txt; then
+  rm -rf $dos_build
 fi
-say "building build-dos/HDCPROBE.EXE ..."
-quietly cmake -S dos -B build-dos -G Ninja -DCMAKE_SYSTEM_NAME=DOS -DCMAKE_SYSTEM_PROCESSOR=I86 \
+# Stamped with the time the build started, as scripts/common.sh's build
+# does; without mtools there is no floppy to look for.
+stamp=$dos_build/.built-dos
+if [ -f "$stamp" ] && [ -f $dos_build/HDCPROBE.EXE ] &&
+   { [ -f $dos_build/HDCPROBE.IMG ] || ! command -v mformat >/dev/null 2>&1; } &&
+   [ -z "$(find cmake $(probe_folders) dos tests/dos xt/freedos scripts/dos.sh scripts/common.sh -newer "$stamp" 2>/dev/null |
+           head -n 1)" ]; then
+  say "$dos_build/HDCPROBE.EXE is up to date"
+  exit 0
+fi
+rm -f "$stamp"
+mkdir -p $dos_build
+touch "$stamp.new"
+say "building $dos_build/HDCPROBE.EXE ..."
+quietly cmake -S dos -B $dos_build -G Ninja -DCMAKE_SYSTEM_NAME=DOS -DCMAKE_SYSTEM_PROCESSOR=I86 \
   -DCMAKE_CXX_COMPILER=wcl -DCMAKE_BUILD_TYPE=Release
 # The Watcom rules record no header dependencies: build from clean. The
 # budget figures are the one part of the output worth showing.
 log=$(mktemp "${TMPDIR:-/tmp}/hdcprobe-dos-XXXXXX")
-if ! cmake --build build-dos --clean-first >"$log" 2>&1; then
+if ! cmake --build $dos_build --clean-first >"$log" 2>&1; then
   cat "$log" >&2
   rm -f "$log"
   exit 1
@@ -69,7 +83,8 @@ rm -f "$log"
 # with /FILE, so the report lands on the floppy. mtools writes it: no
 # root, no loop mount. Without mtools only the floppy is left out.
 if ! command -v mformat >/dev/null 2>&1 || ! command -v mcopy >/dev/null 2>&1; then
-  say "mtools is not installed (apt-get install mtools): build-dos/HDCPROBE.IMG is not written"
+  say "mtools is not installed (apt-get install mtools): $dos_build/HDCPROBE.IMG is not written"
+  mv "$stamp.new" "$stamp"
   exit 0
 fi
 floppy=$(mktemp -d "${TMPDIR:-/tmp}/hdcprobe-floppy-XXXXXX")
@@ -123,8 +138,9 @@ quietly mformat -C -i "$img" -f 360 -B xt/freedos/BOOT.BIN -v HDCPROBE -N 484443
 # head then moves a cylinder or two, not the width of the programs.
 head -c 16384 /dev/zero >"$floppy/HOLE"
 quietly mcopy -i "$img" "$floppy/HOLE" xt/freedos/KERNEL.SYS xt/freedos/COMMAND.COM "$floppy/CONFIG.SYS" \
-  "$floppy/AUTOEXEC.BAT" build-dos/HDCPROBE.EXE "$floppy/README.TXT" ::
+  "$floppy/AUTOEXEC.BAT" $dos_build/HDCPROBE.EXE "$floppy/README.TXT" ::
 quietly mdel -i "$img" ::HOLE
-mv "$img" build-dos/HDCPROBE.IMG
+mv "$img" $dos_build/HDCPROBE.IMG
 rm -rf "$floppy"
-say "HDCPROBE.IMG: 360 KB FreeDOS boot floppy with HDCPROBE.EXE, in build-dos/"
+mv "$stamp.new" "$stamp"
+say "HDCPROBE.IMG: 360 KB FreeDOS boot floppy with HDCPROBE.EXE, in $dos_build/"

@@ -1,8 +1,9 @@
 #!/bin/sh
-# Builds the libFuzzer targets with clang and runs each for a bounded time
-# (FUZZ_SECONDS, default 60), starting from the kept inputs in
-# fuzz/corpus/. A crash fails the run; its input is left in the printed
-# directory: fix the fault and add the input to fuzz/corpus/<target>/.
+# Builds the libFuzzer targets with clang and runs them side by side, each
+# for a bounded time (FUZZ_SECONDS, default 60), starting from the kept
+# inputs in fuzz/corpus/. A crash fails the run; its input is left in the
+# printed directory: fix the fault and add the input to
+# fuzz/corpus/<target>/.
 set -e
 cd "$(dirname "$0")/.."
 . scripts/common.sh
@@ -18,22 +19,32 @@ root=$(pwd)
 # with the native run as its oracle, from the same kept inputs; it needs
 # the DOS build (scripts/dos.sh).
 targets="profile probe identify archive"
-if [ -f build-dos/HDCPROBE.EXE ]; then
+if [ -f $dos_build/HDCPROBE.EXE ]; then
   targets="$targets dos_probe"
 else
-  echo "no build-dos/HDCPROBE.EXE: fuzz_dos_probe is skipped"
+  echo "no $dos_build/HDCPROBE.EXE: fuzz_dos_probe is skipped"
 fi
+echo "fuzzing $targets for ${seconds}s, side by side"
 for target in $targets; do
   corpus=$target timeout=10
   [ "$target" = dos_probe ] && corpus=probe timeout=30
   mkdir -p "$work/$target"
-  echo "fuzzing $target for ${seconds}s"
-  if ! (cd "$work" && "$root/build-fuzz/fuzz_$target" -max_total_time="$seconds" -rss_limit_mb=2048 \
-        -timeout="$timeout" -print_final_stats=0 "$work/$target" "$root/fuzz/corpus/$corpus" >"$work/$target.log" 2>&1); then
-    tail -40 "$work/$target.log" >&2
-    echo "fuzz_$target found a fault; inputs and log are in $work" >&2
-    exit 1
-  fi
-  tail -1 "$work/$target.log"
+  # Each in its own folder: a fuzzer writes its crash inputs where it runs.
+  mkdir -p "$work/$target.run"
+  { (cd "$work/$target.run" && "$root/build-fuzz/fuzz_$target" -max_total_time="$seconds" -rss_limit_mb=2048 \
+      -timeout="$timeout" -print_final_stats=0 "$work/$target" "$root/fuzz/corpus/$corpus" >"$work/$target.log" 2>&1)
+    echo $? >"$work/$target.status"; } &
 done
+wait
+failed=0
+for target in $targets; do
+  if [ "$(cat "$work/$target.status")" != 0 ]; then
+    tail -40 "$work/$target.log" >&2
+    echo "fuzz_$target found a fault; its inputs and log are in $work ($target.run/, $target.log)" >&2
+    failed=1
+  else
+    echo "fuzz_$target: $(tail -1 "$work/$target.log")"
+  fi
+done
+[ "$failed" = 0 ] || exit 1
 rm -rf "$work"

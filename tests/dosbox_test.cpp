@@ -22,7 +22,7 @@ using testing_support::readFile;
 
 std::string dosBuild() {
     const char* dir = std::getenv("HDCPROBE_DOS_BUILD");
-    return dir != nullptr && dir[0] != 0 ? dir : std::string(HDCPROBE_SOURCE_DIR) + "/build-dos";
+    return dir != nullptr && dir[0] != 0 ? dir : std::string(HDCPROBE_DOS_DIR);
 }
 
 bool exists(const std::string& path) {

@@ -40,11 +40,11 @@ void toDevice(int fd, const char* device) {
 TEST(Faults, ReportFileOnAFullDiskKeepsWhatWasWritten) {
     auto whole = runProgram(kFileRun);
     ASSERT_EQ(whole.status, 0) << whole.err;
-    const rlim_t limit = 1000;
+    constexpr rlim_t limit = 1000;
     ASSERT_GT(whole.reportFile.size(), limit);
     // A file-size limit stands for the full disk. The screen goes to a
     // device, which the limit does not touch.
-    auto r = runProgram(kFileRun, "", "", [limit] {
+    auto r = runProgram(kFileRun, "", "", [] {
         toDevice(1, "/dev/null");
         struct rlimit rl {
             limit, limit

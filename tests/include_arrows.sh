@@ -4,7 +4,7 @@
 # (sim < emulator, profiles < identify < app). A cycle here would make a
 # folder impossible to understand, or to change, on its own.
 cd "${1:-.}" || exit 1
-probe="run machine measure motherboard controller disktest"
+probe=$(grep '^[a-z]' cmake/probe_folders.txt | tr '\n' ' ')
 host="sim emulator profiles identify app"
 # rank: the probe 0, dos 1 (its own provider), then the host in order; a
 # folder may include one of lower rank or, within the probe, any other.
