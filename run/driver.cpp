@@ -2,7 +2,7 @@
 
 #include "controller/expansionRom.h"
 #include "disktest/int0dCheck.h"
-#include "disktest/int13Test.h"
+#include "disktest/int13Check.h"
 #include "machine/machine.h"
 #include "measure/crc32.h"
 #include "motherboard/biosCheck.h"

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "disktest/int13Test.h"
+#include "disktest/int13Check.h"
 #include "disktest/statusText.h"
 #include "machine/interrupts.h"
 #include "run/driver.h"
@@ -17,7 +17,8 @@ using testing_support::ProbeRun;
 
 namespace {
 
-// Keeps every call's registers as they went in and came out.
+// Keeps every call's registers as they went in and came out, and the 512
+// bytes at ES:BX after each read.
 class RecordingDisk : public sim::DiskBios {
 public:
     using sim::DiskBios::DiskBios;
@@ -25,12 +26,17 @@ public:
         entries.push_back(regs);
         answer(regs, memory);
         exits.push_back(regs);
-        if (entries.size() == 15) afterFirstRead.assign(sectorBuffer, sectorBuffer + 512);
+        if (entries.back().ax.b.h == diskRead) {
+            std::vector<uint8_t> bytes;
+            for (uint16_t i = 0; i < 512; ++i)
+                bytes.push_back(memory.read(sim::linear(regs.es, static_cast<uint16_t>(regs.bx.x + i))));
+            afterReads.push_back(bytes);
+        }
     }
     virtual void answer(RegisterBlock& regs, sim::Memory& memory) { sim::DiskBios::call(regs, memory); }
 
     std::vector<RegisterBlock> entries, exits;
-    std::vector<uint8_t> afterFirstRead;
+    std::vector<std::vector<uint8_t>> afterReads;
 };
 
 // Answers the reporting calls (every other call, from the first) with the
@@ -172,8 +178,6 @@ TEST(DiskTests, CallsInOrderWithAResetBeforeEveryStepAfterTheFirst) {
         EXPECT_EQ(s.disk->entries[i].ax.b.h, functions[i]) << i;
         EXPECT_EQ(s.disk->entries[i].dx.b.l, 0x80) << i;
     }
-    uint16_t segment = 0, offset = 0;
-    dataAddress(sectorBuffer, sizeof sectorBuffer, segment, offset);
     const RegisterBlock& seek5 = s.disk->entries[12];
     const RegisterBlock& read5 = s.disk->entries[14];
     const RegisterBlock& seek0 = s.disk->entries[16];
@@ -184,10 +188,10 @@ TEST(DiskTests, CallsInOrderWithAResetBeforeEveryStepAfterTheFirst) {
     EXPECT_EQ(read0.cx.x, 0x0001);
     EXPECT_EQ(read5.ax.b.l, 1);
     EXPECT_EQ(read0.ax.b.l, 1);
-    EXPECT_EQ(read5.es, segment);
-    EXPECT_EQ(read5.bx.x, offset);
-    EXPECT_EQ(read0.es, segment);
-    EXPECT_EQ(read0.bx.x, offset);
+    // One buffer for both reads, in RAM below the video memory.
+    EXPECT_EQ(read0.es, read5.es);
+    EXPECT_EQ(read0.bx.x, read5.bx.x);
+    EXPECT_LE(sim::linear(read5.es, read5.bx.x) + 512, sim::kRamTop);
     for (const RegisterBlock& r : s.disk->entries) EXPECT_EQ(r.dx.b.h, 0) << "DH is never set";
 }
 
@@ -280,7 +284,9 @@ TEST(DiskTests, TenDifferentCodesListedInOrderOfFirstOccurrence) {
                                            "Error 20h = Disk controller error", "Error E0h = ???",
                                            "Error CCh = Write fault on drive", "Error 04h = Sector not found"}));
     EXPECT_EQ(s.lines(), concat(expected, kInfoBlock));
-    EXPECT_EQ(seenStatusCount, 10);
+    auto lines = s.lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("  Error ", 0) == 0; }),
+              10);
 }
 
 TEST(DiskTests, ResetStatusesAreNeitherReportedNorDescribed) {
@@ -295,7 +301,7 @@ TEST(DiskTests, ResetStatusesAreNeitherReportedNorDescribed) {
     };
     Section s(sim::MachineConfig(), std::make_unique<FailingResets>());
     EXPECT_EQ(s.lines(), expectedReport(std::vector<uint8_t>(10, 0)));
-    EXPECT_EQ(lastStatus, 0);
+    EXPECT_EQ(testing_support::findLine(s.lines(), "Error code descriptions:"), -1);
 }
 
 TEST(DiskTests, Hd1TargetsDrive81hInEveryCall) {
@@ -329,9 +335,9 @@ TEST(DiskTests, ReadsBringTheImageSectorsIntoTheBuffer) {
     m.disk.drives[0].sectors = 17;
     m.disk.drives[0].imagePath = dir + "/drive.img";
     Section s(m);
-    EXPECT_EQ(s.disk->afterFirstRead, std::vector<uint8_t>(image.begin() + 170 * 512, image.begin() + 171 * 512));
-    EXPECT_EQ(std::vector<uint8_t>(sectorBuffer, sectorBuffer + 512),
-              std::vector<uint8_t>(image.begin(), image.begin() + 512));
+    ASSERT_EQ(s.disk->afterReads.size(), 2u);
+    EXPECT_EQ(s.disk->afterReads[0], std::vector<uint8_t>(image.begin() + 170 * 512, image.begin() + 171 * 512));
+    EXPECT_EQ(s.disk->afterReads[1], std::vector<uint8_t>(image.begin(), image.begin() + 512));
     EXPECT_EQ(s.lines(), expectedReport(std::vector<uint8_t>(10, 0)));
 }
 

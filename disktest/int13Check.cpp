@@ -1,45 +1,81 @@
-#include "disktest/int13Test.h"
+#include "disktest/int13Check.h"
+
+#include <stdint.h>
 
 #include "disktest/statusText.h"
 #include "machine/interrupts.h"
+#include "machine/machine.h"
 #include "run/driver.h"
 #include "run/format.h"
 #include "run/writer.h"
-
-RegisterBlock diskRegisters;
-uint8_t currentFunction;
-uint8_t lastStatus;
-uint8_t sectorBuffer[512];
-uint8_t seenStatusCodes[11];
-int32_t seenStatusCount;
-uint8_t resetFailed;
 
 namespace {
 
 enum StepKind { plainCall, seekCall, firstRead, secondRead };
 
+// What a step does around its call, beyond the call itself.
+enum StepFlags {
+    onDrive = 1,      // the label begins with the drive's name
+    yesNo = 2,        // answered "Yes" or "NO" instead of "Successful" or "FAIL"
+    waitBefore = 4,   // a second's wait and a reset come first
+    resetAfter = 8,   // the next step starts from a fresh reset
+    blankAfter = 16,  // a blank line ends the controller's group
+    isTheReset = 32   // its failure earns the closing note on resets
+};
+
 struct DiskStep {
     uint8_t function;
-    uint8_t onDrive;  // the label begins with the drive's name
     const char* label;
     StepKind kind;
     uint8_t cylinder;
-    uint8_t yesNo;  // answered "Yes" or "NO" instead of "Successful" or "FAIL"
+    uint8_t flags;
 };
 
+const int stepCount = 10;
 // Every label is 44 characters, so each result starts in the same column.
-const DiskStep diskSteps[10] = {
-    {diskReset, 0, "Hard disk controller - To reset itself    = ", plainCall, 0, 0},
-    {diskRamDiagnostic, 0, "Hard disk controller - To test its RAM    = ", plainCall, 0, 0},
-    {diskControllerDiagnostic, 0, "Hard disk controller - To do a self-test  = ", plainCall, 0, 0},
-    {diskSetParameters, 0, "Hard disk controller - Drive parameters   = ", plainCall, 0, 0},
-    {diskTestReady, 1, " - Reporting as 'ready' ?     = ", plainCall, 0, 1},
-    {diskRecalibrate, 1, " - Recalibrate                = ", plainCall, 0, 0},
-    {diskSeek, 1, " - Seek to cylinder 5         = ", seekCall, 5, 0},
-    {diskRead, 1, " - Read first sector on cyl 5 = ", firstRead, 5, 0},
-    {diskSeek, 1, " - Seek to cylinder 0         = ", seekCall, 0, 0},
-    {diskRead, 1, " - Read first sector on cyl 0 = ", secondRead, 0, 0},
+// Each controller test and the parameter call start from a fresh reset;
+// every step on the drive waits a second first.
+// clang-format off
+const DiskStep diskSteps[stepCount] = {
+    {diskReset, "Hard disk controller - To reset itself    = ", plainCall, 0, resetAfter | isTheReset},
+    {diskRamDiagnostic, "Hard disk controller - To test its RAM    = ", plainCall, 0, resetAfter},
+    {diskControllerDiagnostic, "Hard disk controller - To do a self-test  = ", plainCall, 0, resetAfter},
+    {diskSetParameters, "Hard disk controller - Drive parameters   = ", plainCall, 0, blankAfter},
+    {diskTestReady, " - Reporting as 'ready' ?     = ", plainCall, 0, onDrive | waitBefore | yesNo},
+    {diskRecalibrate, " - Recalibrate                = ", plainCall, 0, onDrive | waitBefore},
+    {diskSeek, " - Seek to cylinder 5         = ", seekCall, 5, onDrive | waitBefore},
+    {diskRead, " - Read first sector on cyl 5 = ", firstRead, 5, onDrive | waitBefore},
+    {diskSeek, " - Seek to cylinder 0         = ", seekCall, 0, onDrive | waitBefore},
+    {diskRead, " - Read first sector on cyl 0 = ", secondRead, 0, onDrive | waitBefore},
 };
+// clang-format on
+
+// Carried over from one disk call to the next: a step sets only its own
+// fields, the rest is what the BIOS left there.
+RegisterBlock diskRegisters;
+uint8_t currentFunction;
+uint8_t sectorBuffer[512];
+// Distinct failure codes in order of first occurrence, at 1..seenStatusCount.
+uint8_t seenStatusCodes[stepCount + 1];
+int32_t seenStatusCount;
+uint8_t resetFailed;
+
+// A controller reset of the target drive between two 100 ms pauses; its
+// outcome is not reported.
+void resetWithPauses() {
+    delayMs(100);
+    diskRegisters.ax.b.h = diskReset;
+    diskRegisters.dx.b.l = targetDrive;
+    callInterrupt(intDisk, diskRegisters);
+    delayMs(100);
+}
+
+void addDistinctStatus(uint8_t status) {
+    for (int32_t i = 1; i <= seenStatusCount; ++i)
+        if (seenStatusCodes[i] == status) return;
+    ++seenStatusCount;
+    seenStatusCodes[seenStatusCount] = status;
+}
 
 void callDiskService() {
     diskRegisters.ax.b.h = currentFunction;
@@ -63,10 +99,10 @@ void prepareRegisters(const DiskStep& step) {
     }
 }
 
-void reportStep(const DiskStep& step, int number) {
-    lastStatus = diskRegisters.ax.b.h;
-    if (lastStatus == diskOk) {
-        if (step.yesNo) {
+void reportStep(const DiskStep& step) {
+    uint8_t status = diskRegisters.ax.b.h;
+    if (status == diskOk) {
+        if (step.flags & yesNo) {
             writeGreen("Yes");
             writeOutLn("              (via function " + byteToHex(currentFunction) + "h)");
         } else {
@@ -75,9 +111,9 @@ void reportStep(const DiskStep& step, int number) {
         }
         return;
     }
-    if (number == 1) resetFailed = 1;
-    addDistinctStatus(lastStatus);
-    writeRed((step.yesNo ? "NO   [error=" : "FAIL [error=") + byteToHex(lastStatus) + "h]");
+    if (step.flags & isTheReset) resetFailed = 1;
+    addDistinctStatus(status);
+    writeRed((step.flags & yesNo ? "NO   [error=" : "FAIL [error=") + byteToHex(status) + "h]");
     writeOutLn(" (via function " + byteToHex(currentFunction) + "h)");
 }
 
@@ -114,21 +150,6 @@ void writeClosingBlocks() {
 
 }  // namespace
 
-void resetWithPauses() {
-    delayMs(100);
-    diskRegisters.ax.b.h = diskReset;
-    diskRegisters.dx.b.l = targetDrive;
-    callInterrupt(intDisk, diskRegisters);
-    delayMs(100);
-}
-
-void addDistinctStatus(uint8_t status) {
-    for (int32_t i = 1; i <= seenStatusCount; ++i)
-        if (seenStatusCodes[i] == status) return;
-    ++seenStatusCount;
-    seenStatusCodes[seenStatusCount] = status;
-}
-
 void checkInt13() {
     writeOutLn("+--------------------------------------------------+");
     writeOutLn("| Part 5 of 5 - INT 13h                            |");
@@ -138,20 +159,19 @@ void checkInt13() {
     currentFunction = diskReset;
     // The first call reaches the controller, and may never return.
     commitReport();
-    for (int number = 1; number <= 10; ++number) {
-        const DiskStep& step = diskSteps[number - 1];
-        if (number >= 5) waitOneSecond();
+    for (int i = 0; i < stepCount; ++i) {
+        const DiskStep& step = diskSteps[i];
+        if (step.flags & waitBefore) waitOneSecond();
         currentFunction = step.function;
-        if (step.onDrive)
+        if (step.flags & onDrive)
             writeOut(targetDriveName + step.label);
         else
             writeOut(step.label);
         prepareRegisters(step);
         callDiskService();
-        reportStep(step, number);
-        // Each controller test and the parameter call start from a fresh reset.
-        if (number <= 3) resetWithPauses();
-        if (number == 4) writeOutLn("");
+        reportStep(step);
+        if (step.flags & resetAfter) resetWithPauses();
+        if (step.flags & blankAfter) writeOutLn("");
     }
     writeClosingBlocks();
 }
@@ -159,7 +179,6 @@ void checkInt13() {
 void resetDiskTestState() {
     diskRegisters = RegisterBlock();
     currentFunction = 0;
-    lastStatus = 0;
     for (unsigned i = 0; i < sizeof sectorBuffer; ++i) sectorBuffer[i] = 0;
     for (unsigned i = 0; i < sizeof seenStatusCodes; ++i) seenStatusCodes[i] = 0;
     seenStatusCount = 0;
