@@ -27,6 +27,7 @@
 #include "sim/images.h"
 #include "sim/memory.h"
 #include "sim/pc.h"
+#include "version.h"
 
 namespace app {
 
@@ -225,7 +226,8 @@ int hostMain(int argc, char** argv) {
     }
     for (const std::string& warning : options.warnings) std::cerr << "hdcprobe: warning: " << warning << "\n";
     if (options.help) return printOut(usageText());
-    if (options.version) return printOut("hdcprobe 3.2 (October 2025), on a simulated PC\n");
+    if (options.version)
+        return printOut("hdcprobe " HDCPROBE_VERSION " (" HDCPROBE_RELEASED_IN_FULL "), on a simulated PC\n");
     if (options.identify) {
         if (options.dosSwitches.empty()) {
             std::cerr << "hdcprobe: --identify: name at least one ROM image file\n";

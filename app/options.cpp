@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "run/switches.h"
 #include "sim/hostio.h"
 #include "sim/text.h"
 #include "sim/memory.h"
@@ -93,23 +94,22 @@ size_t editDistance(const std::string& a, const std::string& b) {
     return d[a.size()][b.size()];
 }
 
-// The probe's own switches.
-const std::vector<std::string> kProbeSwitches = {"/FILE", "/NOPAUSE", "/NOMBCHECK", "/NOINTCHECK", "/HD1"};
+// The probe's own switches, from its table.
+const std::vector<std::string> kProbeSwitches = [] {
+    std::vector<std::string> names;
+    for (const ProbeSwitch& s : probeSwitches) names.push_back(s.name);
+    return names;
+}();
 
-// The words of the probe's command line, split as it splits its command
-// tail.
-std::vector<std::string> commandWords(const std::vector<std::string>& dosSwitches) {
-    std::string tail;
-    for (const auto& s : dosSwitches) tail += s + " ";
-    return sim::splitCommandTail(tail);
-}
+// The words of the probe's command line, as it takes them.
+std::vector<std::string> commandWords(const std::vector<std::string>& dosSwitches) { return sim::probeWords(dosSwitches); }
 
 // Warnings for the words of the probe's command line that it will ignore:
 // a misspelt switch does nothing on a real PC either, without a word.
 void warnAboutDosSwitches(HostOptions& options) {
     const auto words = commandWords(options.dosSwitches);
-    // Five or more are refused by the probe itself, and help ignores the rest.
-    if (words.empty() || words.size() > 4) return;
+    // More are refused by the probe itself, and help ignores the rest.
+    if (words.empty() || words.size() > maxArguments) return;
     const std::string first = sim::upperCase(words[0]);
     if (first == "?" || first == "/?" || first == "/HELP") return;
     for (const std::string& word : words) {
@@ -422,16 +422,37 @@ bool parseOptions(int argc, char** argv, HostOptions& options, std::string& erro
     return true;
 }
 
+// The end of the paragraph on the probe's command line, its switches
+// from its table, in lines of at most 78 columns.
+std::string dosSwitchesParagraph() {
+    std::string words = "is the probe's own DOS command line, e.g.";
+    for (const ProbeSwitch& s : probeSwitches) words += std::string(" ") + s.name;
+    words += " or /? for its switch list.";
+    std::string text, line;
+    size_t start = 0;
+    while (start < words.size()) {
+        size_t end = words.find(' ', start);
+        if (end == std::string::npos) end = words.size();
+        std::string word = words.substr(start, end - start);
+        if (!line.empty() && line.size() + 1 + word.size() > 78) {
+            text += line + "\n";
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+        start = end + 1;
+    }
+    return text + line + "\n";
+}
+
 std::string usageText() {
     return "Usage: hdcprobe [OPTIONS] [--] [DOS-SWITCHES...]\n"
            "       hdcprobe --identify [--format text|json] [--] FILE|FOLDER|EVEN+ODD...\n"
            "\n"
            "Runs the hard disk controller probe on a simulated IBM PC/XT-class machine.\n"
            "Everything from the first word that does not begin with \"-\" (or after \"--\")\n"
-           "is the probe's own DOS command line, e.g. /FILE /NOPAUSE /NOMBCHECK\n"
-           "/NOINTCHECK /HD1 or /? for its switch list.\n"
-           "\n"
-           "Machine:\n"
+           + dosSwitchesParagraph()
+           + "\n"
+             "Machine:\n"
            "  --machine NAME|FILE   built-in machine (default ibm5160; see --list-machines),\n"
            "                        or a machine profile in TOML\n"
            "  --bios FILE           motherboard BIOS image, mapped to end at FFFFFh\n"

@@ -39,10 +39,10 @@ def read(path, mode="rb"):
 
 
 def version():
-    text = read(os.path.join(ROOT, "CMakeLists.txt"), "r")
-    m = re.search(r"project\(hdcprobe VERSION ([0-9.]+)", text)
+    text = read(os.path.join(ROOT, "cmake", "version.cmake"), "r")
+    m = re.search(r"set\(HDCPROBE_VERSION ([0-9.]+)\)", text)
     if not m:
-        fail("CMakeLists.txt: no project(hdcprobe VERSION ...)")
+        fail("cmake/version.cmake: no set(HDCPROBE_VERSION ...)")
     return m.group(1)
 
 

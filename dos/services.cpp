@@ -805,31 +805,11 @@ void getLocalTime(uint8_t& hour, uint8_t& minute, uint8_t& second) {
 
 // --- Command tail ---------------------------------------------------------
 
-int16_t argumentCount() {
+Text commandTail() {
+    Text tail;
     uint8_t n = tailLength();
-    int16_t words = 0;
-    bool inWord = false;
-    for (uint8_t i = 0; i < n; ++i) {
-        bool blank = tailByte(i) <= 0x20;
-        if (!blank && !inWord) ++words;
-        inWord = !blank;
-    }
-    return words;
-}
-
-Text argumentText(int16_t index) {
-    Text word;
-    uint8_t n = tailLength();
-    int16_t words = 0;
-    bool inWord = false;
-    for (uint8_t i = 0; i < n; ++i) {
-        uint8_t b = tailByte(i);
-        bool blank = b <= 0x20;
-        if (!blank && !inWord) ++words;
-        inWord = !blank;
-        if (!blank && words == index) word.append(static_cast<char>(b));
-    }
-    return word;
+    for (uint8_t i = 0; i < n; ++i) tail.append(static_cast<char>(tailByte(i)));
+    return tail;
 }
 
 // --- Report file ----------------------------------------------------------

@@ -85,9 +85,9 @@ void delayMs(uint16_t milliseconds, DelayWork work = delayOnly);
 void getLocalDate(uint16_t& year, uint8_t& month, uint8_t& day);
 void getLocalTime(uint8_t& hour, uint8_t& minute, uint8_t& second);
 
-// Words of the command tail, from 1; past the last, an empty text.
-int16_t argumentCount();
-Text argumentText(int16_t index);
+// The command tail as DOS passes it: at most 127 characters, ending
+// before its carriage return (run/switches.h cuts it into words).
+Text commandTail();
 
 // The report file HDCPROBE.TXT in the current directory. A failure of any
 // of these ends the run with the provider's error report.

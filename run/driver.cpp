@@ -8,13 +8,16 @@
 #include "motherboard/biosCheck.h"
 #include "motherboard/cpuClass.h"
 #include "run/format.h"
+#include "run/switches.h"
 #include "run/writer.h"
+#include "version.h"
 
 uint8_t abortRequested;
 uint8_t pauseDisabled;
 uint8_t reportToFile;
 uint8_t skipMotherboardCheck;
 uint8_t skipIntCheck;
+uint8_t driveOneAsked;
 uint8_t targetDrive;
 Text targetDriveName;
 
@@ -38,19 +41,17 @@ void showHelp() {
     consoleWriteLn("");
     consoleWriteLn("Command line switches/options:");
     consoleWriteLn("");
-    consoleWriteLn("/FILE       Screen output will be copied to a file named HDCPROBE.TXT");
-    consoleWriteLn("");
-    consoleWriteLn("/NOPAUSE    Program will not pause for user acknowledgment.");
-    consoleWriteLn("");
-    consoleWriteLn("/NOMBCHECK  Program will not try to ID the motherboard's BIOS ROM.");
-    consoleWriteLn("");
-    consoleWriteLn("/NOINTCHECK Program will not examine the 0Dh interrupt vector.");
-    consoleWriteLn("");
-    consoleWriteLn("/HD1        The program will target hard drive 1 instead of hard drive 0.");
-    consoleWriteLn("            Primarily intended for use when BOTH of the following are true:");
-    consoleWriteLn("            - The computer has both an MFM controller/drive and XT-IDE card.");
-    consoleWriteLn("            - The computer booted from the XT-IDE card.");
-    consoleWriteLn("");
+    for (int i = 0; i < probeSwitchCount; ++i) {
+        const ProbeSwitch& s = probeSwitches[i];
+        // The help begins in column 13, after the name or under the line before.
+        Text column = s.name;
+        for (int line = 0; line < 4 && s.help[line] != 0; ++line) {
+            while (column.length < 12) column.append(' ');
+            consoleWriteLn(column + s.help[line]);
+            column = Text();
+        }
+        consoleWriteLn("");
+    }
 }
 
 static Text twoDigits(uint8_t value) {
@@ -76,7 +77,9 @@ void endOfRun() {
 static void writeBanner() {
     writeOutLn("");
     writeOutLn(asterisks);
-    writeOutLn("*  HDCPROBE, version 3.2   (Oct 2025)                 *");
+    Text title = "*  HDCPROBE, version " HDCPROBE_VERSION "   (" HDCPROBE_RELEASED ")";
+    while (title.length < static_cast<int>(sizeof asterisks) - 2) title.append(' ');
+    writeOutLn(title + "*");
     writeOutLn("*  INT 13h on XT-class MFM/RLL controllers.           *");
     writeOutLn(asterisks);
     writeOutLn("");
@@ -88,17 +91,10 @@ static bool helpAsked() {
 }
 
 static void takeRunSettings() {
-    pauseDisabled = 0;
-    if (switchGiven("/NOPAUSE")) pauseDisabled = 1;
-    reportToFile = 0;
-    if (switchGiven("/FILE")) reportToFile = 1;
-    skipMotherboardCheck = 0;
-    if (switchGiven("/NOMBCHECK")) skipMotherboardCheck = 1;
-    skipIntCheck = 0;
-    if (switchGiven("/NOINTCHECK")) skipIntCheck = 1;
+    for (int i = 0; i < probeSwitchCount; ++i) *probeSwitches[i].flag = switchGiven(probeSwitches[i].name);
     targetDrive = 0x80;
     targetDriveName = "Hard drive 0";
-    if (switchGiven("/HD1")) targetDrive = 0x81;
+    if (driveOneAsked) targetDrive = 0x81;
     if (targetDrive == 0x81) targetDriveName = "Hard drive 1";
 }
 
@@ -116,7 +112,7 @@ static void openReportFile() {
     reportFileCreate();
     reportFileWriteLn("");
     reportFileWriteLn(asterisks);
-    reportFileWriteLn("*  HDCPROBE version 3.2");
+    reportFileWriteLn("*  HDCPROBE version " HDCPROBE_VERSION);
     reportFileWriteLn("*  Executed: " + getDateTimeString() + "  (dd/mm/yyyy hh:mm:ss)");
     reportFileWriteLn(asterisks);
     reportFileWriteLn("");
@@ -141,9 +137,9 @@ static void runSections() {
 int probeMain() {
     writeBanner();
     abortRequested = 0;
-    if (argumentCount() > 4) {
+    if (argumentCount() > maxArguments) {
         consoleWriteLn("");
-        consoleWriteLn("More than 4 parameters in command line.");
+        consoleWriteLn("More than " + decimalDigits(maxArguments, 1) + " parameters in command line.");
         consoleWriteLn("Aborting ...");
         return 0;
     }
@@ -167,6 +163,7 @@ void resetRunState() {
     reportToFile = 0;
     skipMotherboardCheck = 0;
     skipIntCheck = 0;
+    driveOneAsked = 0;
     targetDrive = 0;
     targetDriveName = Text();
     crcText = Text();

@@ -12,6 +12,7 @@ extern uint8_t pauseDisabled;
 extern uint8_t reportToFile;
 extern uint8_t skipMotherboardCheck;
 extern uint8_t skipIntCheck;
+extern uint8_t driveOneAsked;  // /HD1
 extern uint8_t targetDrive;
 extern Text targetDriveName;
 

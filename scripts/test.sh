@@ -48,13 +48,19 @@ fi
 # the sanitizer pass, the fresh builds and the fuzzers each write a log,
 # shown once all are done.
 logs=$(mktemp -d "${TMPDIR:-/tmp}/hdcprobe-test-XXXXXX")
-# beside NAME COMMAND...: runs COMMAND in the background; its status stays
-# 1 unless it gets to the end.
+# beside NAME COMMAND...: runs COMMAND in the background, at a lower
+# priority than the first pass, whose runs on the emulated XT are the
+# longest part and want a core each; its status stays 1 unless it gets to
+# the end.
 beside() {
   _name=$1
   shift
   echo 1 >"$logs/$_name.status"
-  { "$@" >"$logs/$_name.log" 2>&1; echo 0 >"$logs/$_name.status"; } &
+  {
+    renice -n 10 -p "$(sh -c 'echo $PPID')" >/dev/null 2>&1 || true
+    "$@" >"$logs/$_name.log" 2>&1
+    echo 0 >"$logs/$_name.status"
+  } &
 }
 
 sanitize_pass() {
@@ -64,13 +70,15 @@ sanitize_pass() {
     ctest --test-dir build-sanitize -j "$jobs" --output-on-failure --timeout 600
 }
 
-fresh_pass() {
+make_pass() {
   say "building with the Unix Makefiles generator in a fresh build-make ..."
   rm -rf build-make
   quietly cmake -S . -B build-make -G "Unix Makefiles" -DHDCPROBE_TESTS=OFF
   quietly cmake --build build-make -j "$jobs"
   build-make/hdcprobe --fast /NOPAUSE </dev/null >/dev/null
+}
 
+fresh_pass() {
   # The README's first command on a fresh tree: one line on standard error
   # while it builds, the report on standard output; then the report alone.
   if git -c safe.directory='*' rev-parse --is-inside-work-tree >/dev/null 2>&1; then
@@ -116,6 +124,7 @@ first_pass() {
 }
 
 beside sanitize sanitize_pass
+beside make make_pass
 beside fresh fresh_pass
 beside fuzz fuzz_pass
 # Its output is shown as it comes.
@@ -124,7 +133,7 @@ echo 1 >"$logs/first.status"
 
 wait
 failed=""
-for pass in first sanitize fresh fuzz; do
+for pass in first sanitize make fresh fuzz; do
   [ -f "$logs/$pass.log" ] && cat "$logs/$pass.log" >&2
   [ "$(cat "$logs/$pass.status")" = 0 ] || failed="$failed $pass"
 done

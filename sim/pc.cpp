@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "run/switches.h"
+
 namespace sim {
 
 Pc* installedPc = nullptr;
@@ -17,18 +19,23 @@ Pc& current() {
     return *installedPc;
 }
 
-std::vector<std::string> splitCommandTail(const std::string& tail) {
-    std::vector<std::string> words;
-    std::string word;
-    for (char c : tail) {
-        if (static_cast<unsigned char>(c) <= 0x20) {
-            if (!word.empty()) words.push_back(word);
-            word.clear();
-        } else {
-            word += c;
-        }
+std::string commandTailOf(const std::vector<std::string>& switches) {
+    std::string tail;
+    for (const auto& s : switches) {
+        if (!tail.empty()) tail += ' ';
+        tail += s;
     }
-    if (!word.empty()) words.push_back(word);
+    return tail;
+}
+
+std::vector<std::string> probeWords(const std::vector<std::string>& switches) {
+    std::string tail = commandTailOf(switches);
+    Text text = textFromBytes(tail.data(), static_cast<int>(tail.size() > 127 ? 127 : tail.size()));
+    std::vector<std::string> words;
+    for (int16_t i = 1; i <= tailWordCount(text); ++i) {
+        Text word = tailWord(text, i);
+        words.emplace_back(word.chars, word.length);
+    }
     return words;
 }
 
@@ -58,14 +65,7 @@ Pc::Pc(const MachineConfig& config) : cpu(config.cpu), disk_(std::make_unique<Di
     keyboard.setContinueHandler([this] { console.redrawLine(); });
 }
 
-void Pc::setDosSwitches(const std::vector<std::string>& switches) {
-    std::string tail;
-    for (const auto& s : switches) {
-        if (!tail.empty()) tail += ' ';
-        tail += s;
-    }
-    words_ = splitCommandTail(tail);
-}
+void Pc::setDosSwitches(const std::vector<std::string>& switches) { commandTail_ = commandTailOf(switches); }
 
 void Pc::fatal(const std::string& message) {
     if (onFatal_) onFatal_(message);

@@ -26,9 +26,9 @@ public:
     explicit Pc(const MachineConfig& config = MachineConfig());
 
     // The probe's own arguments: joined with blanks into a DOS command tail
-    // and split again into words, as DOS does (no quoting).
+    // (no quoting), which the probe cuts into words as under DOS.
     void setDosSwitches(const std::vector<std::string>& switches);
-    const std::vector<std::string>& words() const { return words_; }
+    const std::string& commandTail() const { return commandTail_; }
 
     void setDisk(std::unique_ptr<DiskBios> disk) { disk_ = std::move(disk); }
     DiskBios& disk() { return *disk_; }
@@ -48,7 +48,7 @@ public:
 
 private:
     std::unique_ptr<DiskBios> disk_;
-    std::vector<std::string> words_;
+    std::string commandTail_;
     std::function<void(const std::string&)> onFatal_;
 };
 
@@ -58,7 +58,9 @@ Pc& current();
 // The installed machine without the check, for the hot paths.
 extern Pc* installedPc;
 
-// The words of a DOS command tail: separated by blanks and control characters.
-std::vector<std::string> splitCommandTail(const std::string& tail);
+// The probe's arguments joined into a command tail, and the words the
+// probe takes from it (at most 127 characters of it, as DOS passes).
+std::string commandTailOf(const std::vector<std::string>& switches);
+std::vector<std::string> probeWords(const std::vector<std::string>& switches);
 
 }  // namespace sim

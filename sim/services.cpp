@@ -94,16 +94,10 @@ void getLocalTime(uint8_t& hour, uint8_t& minute, uint8_t& second) {
     second = static_cast<uint8_t>(now.second);
 }
 
-int16_t argumentCount() {
-    size_t n = current().words().size();
-    return static_cast<int16_t>(n > 32767 ? 32767 : n);
-}
-
-Text argumentText(int16_t index) {
-    const auto& words = current().words();
-    if (index < 1 || static_cast<size_t>(index) > words.size()) return Text();
-    const std::string& w = words[static_cast<size_t>(index) - 1];
-    return textFromBytes(w.data(), static_cast<int>(w.size() > 255 ? 255 : w.size()));
+Text commandTail() {
+    // DOS passes at most 127 characters.
+    const std::string& tail = current().commandTail();
+    return textFromBytes(tail.data(), static_cast<int>(tail.size() > 127 ? 127 : tail.size()));
 }
 
 void reportFileCreate() { current().report.create(); }

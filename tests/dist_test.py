@@ -49,8 +49,8 @@ def main():
     if not (os.path.isfile(exe_path) and os.path.isfile(img_path)):
         print("no HDCPROBE.EXE and HDCPROBE.IMG in %s (scripts/dos.sh makes them): skipped" % build)
         return 77
-    version = re.search(r"project\(hdcprobe VERSION ([0-9.]+)",
-                        read(os.path.join(source, "CMakeLists.txt")).decode()).group(1)
+    version = re.search(r"set\(HDCPROBE_VERSION ([0-9.]+)\)",
+                        read(os.path.join(source, "cmake", "version.cmake")).decode()).group(1)
     work = tempfile.mkdtemp(prefix="hdcprobe-dist-")
     try:
         runs = []

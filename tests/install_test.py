@@ -24,7 +24,7 @@ def main():
             return 1
         doc = os.path.join(prefix, "share", "doc", "hdcprobe")
         for installed, original in (
-                (os.path.join(prefix, "share", "man", "man1", "hdcprobe.1"), "docs/hdcprobe.1"),
+                (os.path.join(prefix, "share", "man", "man1", "hdcprobe.1"), os.path.join(build, "hdcprobe.1")),
                 (os.path.join(doc, "README.md"), "README.md"),
                 (os.path.join(doc, "LICENSE"), "LICENSE"),
                 (os.path.join(doc, "docs", "command-line.md"), "docs/command-line.md"),

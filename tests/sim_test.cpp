@@ -8,6 +8,7 @@
 
 #include "machine/interrupts.h"
 #include "machine/machine.h"
+#include "run/switches.h"
 #include "profiles/machines.h"
 #include "sim/cpu.h"
 #include "sim/pc.h"
