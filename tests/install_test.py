@@ -1,6 +1,10 @@
 #!/usr/bin/env python3
 """cmake --install into a fresh prefix: bin/hdcprobe runs, the man page
-and the README, LICENSE and manual pages are where they belong.
+and the README, LICENSE and manual pages are where they belong, every
+relative link among them leads somewhere there (doc_links.py on the
+installed tree), the starting profiles are in share/hdcprobe/machines/,
+and, with a DOS build in the tree, HDCPROBE.EXE and HDCPROBE.IMG in
+share/hdcprobe/, the EXE running with --dos-program as the man page shows.
 
 usage: install_test.py CMAKE BUILD_DIR SOURCE_DIR"""
 import os
@@ -23,12 +27,15 @@ def main():
             print("cmake --install: status %d\n%s%s" % (r.returncode, r.stdout, r.stderr))
             return 1
         doc = os.path.join(prefix, "share", "doc", "hdcprobe")
+        share = os.path.join(prefix, "share", "hdcprobe")
         for installed, original in (
                 (os.path.join(prefix, "share", "man", "man1", "hdcprobe.1"), os.path.join(build, "hdcprobe.1")),
                 (os.path.join(doc, "README.md"), "README.md"),
                 (os.path.join(doc, "LICENSE"), "LICENSE"),
                 (os.path.join(doc, "docs", "command-line.md"), "docs/command-line.md"),
-                (os.path.join(doc, "docs", "screen.png"), "docs/screen.png")):
+                (os.path.join(doc, "docs", "screen.png"), "docs/screen.png"),
+                (os.path.join(doc, "xt", "freedos", "COPYING"), "xt/freedos/COPYING"),
+                (os.path.join(share, "machines", "ibm5160.toml"), "profiles/machines/ibm5160.toml")):
             if not os.path.isfile(installed):
                 failures.append("%s: not installed" % os.path.relpath(installed, prefix))
             elif not same(installed, os.path.join(source, original)):
@@ -38,10 +45,35 @@ def main():
         r = subprocess.run([program, "--version"], capture_output=True, text=True, cwd=prefix)
         if r.returncode != 0 or not r.stdout.startswith("hdcprobe "):
             failures.append("bin/hdcprobe --version: status %d, %r %r" % (r.returncode, r.stdout, r.stderr))
+        r = subprocess.run([sys.executable, os.path.join(source, "tests", "doc_links.py"), doc],
+                           capture_output=True, text=True)
+        if r.returncode != 0:
+            failures.append("links in the installed share/doc/hdcprobe/:\n" + r.stdout)
+        profile = os.path.join(share, "machines", "wdxt-nodrive.toml")
+        r = subprocess.run([program, "--machine", profile, "--fast", "/NOPAUSE"], capture_output=True, text=True,
+                           cwd=prefix, stdin=subprocess.DEVNULL)
+        if r.returncode != 0 or "Part 5 of 5" not in r.stdout:
+            failures.append("--machine %s: status %d, %r" % (os.path.relpath(profile, prefix), r.returncode, r.stderr))
+        dos = os.path.join(source, "build-dos")
+        for name in ("HDCPROBE.EXE", "HDCPROBE.IMG"):
+            built, installed = os.path.join(dos, name), os.path.join(share, name)
+            if os.path.isfile(built) != os.path.isfile(installed):
+                failures.append("share/hdcprobe/%s: %s" % (
+                    name, "not installed beside build-dos/" if os.path.isfile(built) else "installed without a DOS build"))
+            elif os.path.isfile(built) and not same(built, installed):
+                failures.append("share/hdcprobe/%s: not build-dos/%s" % (name, name))
+        exe = os.path.join(share, "HDCPROBE.EXE")
+        if os.path.isfile(exe):
+            with tempfile.TemporaryDirectory(prefix="hdcprobe-run-") as run:
+                r = subprocess.run([program, "--dos-program", exe, "--fast", "/FILE", "/NOPAUSE"], capture_output=True,
+                                   text=True, cwd=run, stdin=subprocess.DEVNULL)
+                if r.returncode != 0 or not os.path.isfile(os.path.join(run, "HDCPROBE.TXT")):
+                    failures.append("--dos-program share/hdcprobe/HDCPROBE.EXE: status %d, %r" % (r.returncode, r.stderr))
     for f in failures:
         print(f)
     if not failures:
-        print("installed: bin/hdcprobe (it runs), its man page, README, LICENSE and docs/")
+        print("installed: bin/hdcprobe (it runs), its man page, README, LICENSE, docs/ and what they link to, "
+              "the profiles%s" % (" and the DOS build" if os.path.isfile(os.path.join(source, "build-dos", "HDCPROBE.EXE")) else ""))
     return 1 if failures else 0
 
 

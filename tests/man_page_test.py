@@ -52,6 +52,12 @@ def main():
     in_page = {w for item in items(section(page, "DOS SWITCHES")) for w in re.findall(r"/[A-Z0-9]+", item)}
     if not switches or switches - in_page or in_page - switches - {"/HELP"}:
         failures.append("DOS switches: the probe lists %s, the man page %s" % (sorted(switches), sorted(in_page)))
+    # What the page says of --list-machines holds for its output: entries
+    # whose descriptions wrap are no "one line each".
+    listing = subprocess.run([program, "--list-machines"], capture_output=True, text=True, check=True).stdout
+    wrapped = any(re.match(r"^ {5,}\S", line) for line in listing.splitlines())
+    if wrapped and re.search(r"list-machines\s.*?one line each", page.replace("\\-", "-").replace("\n", " ")):
+        failures.append("the man page says --list-machines gives one line each; its entries wrap")
     for f in failures:
         print(f)
     if not failures:
