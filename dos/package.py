@@ -71,7 +71,9 @@ def dos_text(text, name):
 
 
 def lsm(ver, date):
-    site = os.environ.get("HDCPROBE_SITE", "built from the HDCPROBE source by scripts/dist.sh")
+    # Without a site to name, the field is left empty, as the format has
+    # it for a value that does not apply.
+    site = os.environ.get("HDCPROBE_SITE", "")
     fields = [
         ("Title", "HDCPROBE"),
         ("Version", ver),
@@ -84,7 +86,7 @@ def lsm(ver, date):
         ("Platforms", "DOS 2.0 and later, FreeDOS; 8088 and up"),
         ("Copying-policy", "MIT"),
     ]
-    return "Begin3\n" + "".join("%-15s %s\n" % (k + ":", v) for k, v in fields) + "End\n"
+    return "Begin3\n" + "".join(("%-15s %s" % (k + ":", v)).rstrip() + "\n" for k, v in fields) + "End\n"
 
 
 def write_zip(path, members, when):

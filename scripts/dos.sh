@@ -106,23 +106,13 @@ ECHO.
 ECHO The report is in A:\HDCPROBE.TXT on this floppy.
 :END
 END
-crlf README.TXT <<'END'
-HDCPROBE boot floppy
-
-Boot an IBM PC, XT or compatible from this disk: FreeDOS starts and
-AUTOEXEC.BAT runs HDCPROBE /FILE. The report shows on the screen, with
-its pauses (any key goes on), and is written to A:\HDCPROBE.TXT on this
-floppy, so keep the disk writable. Its "Executed" line has DOS's date
-and time: 01/01/1980 on an XT without a clock, unless you set them with
-DATE and TIME and run HDCPROBE /FILE again.
-
-HDCPROBE /? lists the switches. HDCPROBE.EXE runs from any DOS 2.0 or
-later disk too.
-
-FreeDOS (KERNEL.SYS, COMMAND.COM) is free software under the GNU GPL,
-version 2: www.freedos.org, sources at github.com/FDOS/kernel and
-github.com/FDOS/freecom.
-END
+# The README.TXT that the packages hold (dos/README.TXT, as dos/package.py
+# writes it), and the licences of what the floppy carries, so that a copy
+# of the floppy keeps them.
+version=$(sed -n 's/^set(HDCPROBE_VERSION \([0-9.]*\))/\1/p' cmake/version.cmake)
+sed "s/@VERSION@/$version/g" dos/README.TXT | crlf README.TXT
+crlf LICENSE.TXT <LICENSE
+crlf COPYING.TXT <xt/freedos/COPYING
 export MTOOLS_SKIP_CHECK=1 MTOOLS_NO_VFAT=1
 # Every file on the floppy is dated by the last commit (mtools takes
 # SOURCE_DATE_EPOCH), so that one commit always gives the same image.
@@ -138,7 +128,7 @@ quietly mformat -C -i "$img" -f 360 -B xt/freedos/BOOT.BIN -v HDCPROBE -N 484443
 # head then moves a cylinder or two, not the width of the programs.
 head -c 16384 /dev/zero >"$floppy/HOLE"
 quietly mcopy -i "$img" "$floppy/HOLE" xt/freedos/KERNEL.SYS xt/freedos/COMMAND.COM "$floppy/CONFIG.SYS" \
-  "$floppy/AUTOEXEC.BAT" $dos_build/HDCPROBE.EXE "$floppy/README.TXT" ::
+  "$floppy/AUTOEXEC.BAT" $dos_build/HDCPROBE.EXE "$floppy/README.TXT" "$floppy/LICENSE.TXT" "$floppy/COPYING.TXT" ::
 quietly mdel -i "$img" ::HOLE
 mv "$img" $dos_build/HDCPROBE.IMG
 rm -rf "$floppy"

@@ -2,13 +2,17 @@
 """What scripts/dist.sh ships, made twice from the DOS build: the FreeDOS
 package and the floppy zip hold what they should, under 8.3 names,
 deflated, unpacked by Info-ZIP's unzip into the build's own EXE and IMG,
-the same bytes both times; README.TXT is DOS text of at most 79 columns.
+the same bytes both times; README.TXT is DOS text of at most 79 columns,
+the floppy image holds the same README.TXT and licences, the documents
+give the build's memory figure and one boot time, the LSM names no site
+without HDCPROBE_SITE, and a failed scripts/dist.sh leaves no dist/.
 
 usage: dist_test.py SOURCE_DIR BUILD_DOS   (exit 77: no DOS build)"""
 import hashlib
 import os
 import re
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -43,8 +47,36 @@ def dos_lines(data, name):
     return [l.decode("cp437") for l in lines]
 
 
+def memory_to_run(exe):
+    """What DOS gives HDCPROBE.EXE at the least, as the build prints it:
+    the PSP, the load image and the minimum allocation of its MZ header."""
+    last, pages, _, header, min_extra = struct.unpack_from("<5H", exe, 2)
+    image = pages * 512 - (512 - last if last else 0) - header * 16
+    return 256 + image + min_extra * 16
+
+
+def failed_dist_leaves_none(source):
+    """scripts/dist.sh whose DOS build fails (no Open Watcom where WATCOM
+    says) leaves no dist/, not the one of an earlier run."""
+    work = tempfile.mkdtemp(prefix="hdcprobe-stale-")
+    try:
+        os.makedirs(os.path.join(work, "scripts"))
+        for name in ("dist.sh", "dos.sh", "common.sh"):
+            shutil.copy(os.path.join(source, "scripts", name), os.path.join(work, "scripts"))
+        os.makedirs(os.path.join(work, "dist"))
+        with open(os.path.join(work, "dist", "HDCPROBE.ZIP"), "wb") as f:
+            f.write(b"of an earlier build")
+        r = subprocess.run(["sh", os.path.join(work, "scripts", "dist.sh")], capture_output=True, text=True,
+                           env=dict(os.environ, WATCOM=os.path.join(work, "no-watcom")), stdin=subprocess.DEVNULL)
+        check(r.returncode != 0, "scripts/dist.sh without its toolchain: status 0")
+        check(not os.path.exists(os.path.join(work, "dist")), "a failed scripts/dist.sh left dist/ of an earlier run")
+    finally:
+        shutil.rmtree(work)
+
+
 def main():
     source, build = sys.argv[1], sys.argv[2]
+    failed_dist_leaves_none(source)
     exe_path, img_path = os.path.join(build, "HDCPROBE.EXE"), os.path.join(build, "HDCPROBE.IMG")
     if not (os.path.isfile(exe_path) and os.path.isfile(img_path)):
         print("no HDCPROBE.EXE and HDCPROBE.IMG in %s (scripts/dos.sh makes them): skipped" % build)
@@ -54,10 +86,11 @@ def main():
     work = tempfile.mkdtemp(prefix="hdcprobe-dist-")
     try:
         runs = []
-        for run in ("a", "b"):
+        bare = {k: v for k, v in os.environ.items() if k != "HDCPROBE_SITE"}
+        for run, env in (("a", bare), ("b", bare), ("site", dict(bare, HDCPROBE_SITE="example.org/hdcprobe"))):
             out = os.path.join(work, run)
             subprocess.run([sys.executable, os.path.join(source, "dos", "package.py"), build, out],
-                           check=True, stdout=subprocess.DEVNULL)
+                           check=True, stdout=subprocess.DEVNULL, env=env)
             runs.append(out)
         package_name, floppy_name = "HDCPROBE.ZIP", "hdcprobe-%s-floppy.zip" % version
         for name in (package_name, floppy_name, "README.TXT", "SHA256SUMS"):
@@ -95,6 +128,13 @@ def main():
         pkg, flp = unpacked[package], unpacked[floppy]
         check(read(os.path.join(pkg, "BIN", "HDCPROBE.EXE")) == read(exe_path), "BIN/HDCPROBE.EXE is not the build's")
         check(read(os.path.join(flp, "HDCPROBE.IMG")) == read(img_path), "HDCPROBE.IMG is not the build's")
+        # The floppy itself carries the README.TXT and the licences of the zip.
+        for name in ("README.TXT", "LICENSE.TXT", "COPYING.TXT"):
+            copied = os.path.join(work, "image-" + name)
+            r = subprocess.run(["mcopy", "-n", "-i", img_path, "::" + name, copied], capture_output=True, text=True,
+                               env=dict(os.environ, MTOOLS_SKIP_CHECK="1"))
+            check(r.returncode == 0 and read(copied) == read(os.path.join(flp, name)),
+                  "HDCPROBE.IMG: its %s is not the floppy zip's %s" % (name, r.stderr.strip()))
 
         readme = read(os.path.join(pkg, "DOC", "HDCPROBE", "README.TXT"))
         check(readme == read(os.path.join(flp, "README.TXT")), "the two README.TXT differ")
@@ -102,6 +142,18 @@ def main():
         for switch in ("/FILE", "/NOPAUSE", "/NOMBCHECK", "/NOINTCHECK", "/HD1"):
             check(switch in text, "README.TXT: no %s" % switch)
         check("Version %s." % version in text, "README.TXT: no version %s" % version)
+        # The memory figure is the build's, to the nearest KB, in both
+        # documents; the boot time on the emulated XT is one figure.
+        kb = round(memory_to_run(read(exe_path)) / 1024)
+        real_xt = read(os.path.join(source, "docs", "real-xt.md")).decode()
+        for name, doc in (("README.TXT", text), ("docs/real-xt.md", real_xt)):
+            said = re.findall(r"about (\d+) KB\s+of\s+free\s+memory", doc)
+            check(said == [str(kb)], "%s: says about %s KB of free memory, the build needs %d bytes (about %d KB)"
+                  % (name, said, memory_to_run(read(exe_path)), kb))
+        boot = re.findall(r"Booting the floppy takes (\d+ to \d+ s)", text)
+        emulated = read(os.path.join(source, "docs", "emulated-xt.md")).decode()
+        check(len(boot) == 1 and "(%s of emulated time)" % boot[0] in emulated,
+              "README.TXT's boot time %s is not docs/emulated-xt.md's" % boot)
         licence = read(os.path.join(source, "LICENSE")).replace(b"\n", b"\r\n")
         for where in (os.path.join(pkg, "DOC", "HDCPROBE", "LICENSE.TXT"), os.path.join(flp, "LICENSE.TXT")):
             check(read(where) == licence, "%s: not LICENSE in DOS text" % where)
@@ -113,8 +165,13 @@ def main():
         check(lsm[:1] == ["Begin3"] and lsm[-1:] == ["End"], "HDCPROBE.LSM: not Begin3 ... End")
         fields = dict(re.match(r"^([A-Za-z-]+):\s*(.*)$", l).groups() for l in lsm[1:-1] if ":" in l)
         for key in ("Title", "Version", "Entered-date", "Description", "Keywords", "Author", "Maintained-by",
-                    "Primary-site", "Platforms", "Copying-policy"):
+                    "Platforms", "Copying-policy"):
             check(fields.get(key, "") != "", "HDCPROBE.LSM: no %s" % key)
+        # No site is named without one: the field is there, empty.
+        check(fields.get("Primary-site") == "", "HDCPROBE.LSM: Primary-site %r" % fields.get("Primary-site"))
+        with zipfile.ZipFile(os.path.join(runs[2], package_name)) as z:
+            sited = z.read("APPINFO/HDCPROBE.LSM").decode("cp437")
+        check("\r\nPrimary-site:   example.org/hdcprobe\r\n" in sited, "HDCPROBE_SITE: not the LSM's Primary-site")
         check(fields.get("Title") == "HDCPROBE" and fields.get("Version") == version,
               "HDCPROBE.LSM: Title %r, Version %r" % (fields.get("Title"), fields.get("Version")))
         check(re.match(r"^\d{4}-\d\d-\d\d$", fields.get("Entered-date", "")) is not None,

@@ -6,7 +6,7 @@ installed tree), the starting profiles are in share/hdcprobe/machines/,
 and, with a DOS build in the tree, HDCPROBE.EXE and HDCPROBE.IMG in
 share/hdcprobe/, the EXE running with --dos-program as the man page shows.
 
-usage: install_test.py CMAKE BUILD_DIR SOURCE_DIR"""
+usage: install_test.py CMAKE BUILD_DIR SOURCE_DIR BUILD_DOS"""
 import os
 import subprocess
 import sys
@@ -19,7 +19,7 @@ def same(a, b):
 
 
 def main():
-    cmake, build, source = sys.argv[1:4]
+    cmake, build, source, dos = sys.argv[1:5]
     failures = []
     with tempfile.TemporaryDirectory(prefix="hdcprobe-install-") as prefix:
         r = subprocess.run([cmake, "--install", build, "--prefix", prefix], capture_output=True, text=True)
@@ -54,14 +54,13 @@ def main():
                            cwd=prefix, stdin=subprocess.DEVNULL)
         if r.returncode != 0 or "Part 5 of 5" not in r.stdout:
             failures.append("--machine %s: status %d, %r" % (os.path.relpath(profile, prefix), r.returncode, r.stderr))
-        dos = os.path.join(source, "build-dos")
         for name in ("HDCPROBE.EXE", "HDCPROBE.IMG"):
             built, installed = os.path.join(dos, name), os.path.join(share, name)
             if os.path.isfile(built) != os.path.isfile(installed):
                 failures.append("share/hdcprobe/%s: %s" % (
-                    name, "not installed beside build-dos/" if os.path.isfile(built) else "installed without a DOS build"))
+                    name, "not installed beside the DOS build" if os.path.isfile(built) else "installed without a DOS build"))
             elif os.path.isfile(built) and not same(built, installed):
-                failures.append("share/hdcprobe/%s: not build-dos/%s" % (name, name))
+                failures.append("share/hdcprobe/%s: not the DOS build's" % name)
         exe = os.path.join(share, "HDCPROBE.EXE")
         if os.path.isfile(exe):
             with tempfile.TemporaryDirectory(prefix="hdcprobe-run-") as run:
@@ -73,7 +72,7 @@ def main():
         print(f)
     if not failures:
         print("installed: bin/hdcprobe (it runs), its man page, README, LICENSE, docs/ and what they link to, "
-              "the profiles%s" % (" and the DOS build" if os.path.isfile(os.path.join(source, "build-dos", "HDCPROBE.EXE")) else ""))
+              "the profiles%s" % (" and the DOS build" if os.path.isfile(os.path.join(dos, "HDCPROBE.EXE")) else ""))
     return 1 if failures else 0
 
 
