@@ -142,6 +142,8 @@ def main():
         for switch in ("/FILE", "/NOPAUSE", "/NOMBCHECK", "/NOINTCHECK", "/HD1"):
             check(switch in text, "README.TXT: no %s" % switch)
         check("Version %s." % version in text, "README.TXT: no version %s" % version)
+        check("docs/reading-part5.md" in text and os.path.isfile(os.path.join(source, "docs", "reading-part5.md")),
+              "README.TXT: does not point at docs/reading-part5.md, or it is missing")
         # The memory figure is the build's, to the nearest KB, in both
         # documents; the boot time on the emulated XT is one figure.
         kb = round(memory_to_run(read(exe_path)) / 1024)
