@@ -4,9 +4,9 @@
 # Builds the benchmarks in an optimised build (build-bench) and runs them
 # (options go to Google Benchmark, e.g. --benchmark_filter=crc), then runs
 # HDCPROBE.EXE on the emulated IBM XT (scripts/xt.sh, three runs side by
-# side on the project's boot floppy, then three on a common one made here;
-# --no-xt leaves them out). Prints every figure with what it measures and,
-# where it has one, its target.
+# side on the project's boot floppy, then three on a common one made here,
+# then three on MS-DOS 2.00's floppy; --no-xt leaves them out). Prints
+# every figure with what it measures and, where it has one, its target.
 # Exit status: 0 when it has measured; with --check, 1 when a target is
 # missed; else a failed build or run.
 set -e
@@ -64,7 +64,7 @@ within() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a <= b) }' && echo 1 || echo 
 minus() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a - b }'; }
 
 echo
-echo "HDCPROBE.EXE on the emulated IBM XT (MAME's 5160: 8088 at 4.77 MHz, CGA, FreeDOS on a 360 KB floppy):"
+echo "HDCPROBE.EXE on the emulated IBM XT (MAME's 5160: 8088 at 4.77 MHz, CGA, a 360 KB DOS floppy):"
 work=$(mktemp -d "${TMPDIR:-/tmp}/hdcprobe-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 # A common floppy, as a new user makes one: FreeDOS, then about 150 KB of
@@ -94,7 +94,10 @@ if [ -f "$work/common.img" ]; then
   { xt common-glabios --floppy "$work/common.img"; xt common-turbo --floppy "$work/common.img" $turbo
     xt common-turbo-nofile --floppy "$work/common.img" $turbo -- /NOPAUSE; wait; }
 fi
-for run in glabios turbo turbo-nofile common-glabios common-turbo common-turbo-nofile; do
+# shellcheck disable=SC2086
+{ xt msdos2-glabios --dos msdos2; xt msdos2-turbo --dos msdos2 $turbo; xt msdos2-turbo-nofile --dos msdos2 $turbo -- /NOPAUSE; wait; }
+for run in glabios turbo turbo-nofile common-glabios common-turbo common-turbo-nofile msdos2-glabios msdos2-turbo \
+           msdos2-turbo-nofile; do
   [ -f "$work/$run.status" ] || continue
   case $(cat "$work/$run.status") in
     0) ;;
@@ -107,17 +110,22 @@ writes() {
   awk '/floppy writes/ { sub(/^ *floppy writes +/, ""); sub(/ \(and.*/, ""); print; exit }' "$work/$1/times.txt"
 }
 
-# floppy NAME PREFIX GLABIOS-TARGET TURBO-TARGET: the figures of one floppy.
+# aimed WHAT SECONDS [TARGET]: a time, against its target when it has one.
+aimed() {
+  if [ -n "$3" ]; then figure "$1" "$2 s" "at most $3 s" "$(within "$2" "$3")"; else figure "$1" "$2 s"; fi
+}
+
+# floppy NAME PREFIX [GLABIOS-TARGET TURBO-TARGET]: the figures of one floppy.
 floppy() {
   echo " $1:"
   total=$(seconds "${2}glabios" run) wait=$(seconds "${2}glabios" wait)
   outside=$(minus "$total" "$wait")
-  figure "GLaBIOS, XUB at C8000h (sections 1-3): outside the wait" "$outside s" "at most $3 s" "$(within "$outside" "$3")"
+  aimed "GLaBIOS, XUB at C8000h (sections 1-3): outside the wait" "$outside" "$3"
   figure "  its floppy writes" "$(writes "${2}glabios")"
   with=$(minus "$(seconds "${2}turbo" run)" "$(seconds "${2}turbo" wait)")
   without=$(minus "$(seconds "${2}turbo-nofile" run)" "$(seconds "${2}turbo-nofile" wait)")
   cost=$(minus "$with" "$without")
-  figure "Turbo XT, XUB at D0000h (sections 1-5): what /FILE costs" "$cost s" "at most $4 s" "$(within "$cost" "$4")"
+  aimed "Turbo XT, XUB at D0000h (sections 1-5): what /FILE costs" "$cost" "$4"
   figure "  outside the wait with /FILE, without" "$with s, $without s"
   figure "  its floppy writes" "$(writes "${2}turbo")"
   for part in 1 2 3 4 5; do
@@ -137,5 +145,7 @@ figure "  GLaBIOS: section 3 (option ROM, XUB), closing the file" "$s3 s" "at mo
 if [ -f "$work/common-glabios.status" ]; then
   floppy "a common floppy: FreeDOS, a 150 KB file, then HDCPROBE.EXE" common- 3.8 3.8
 fi
+# Its own disk driver, not IBM's: the figures to compare, with no target.
+floppy "MS-DOS 2.00's floppy (scripts/xt.sh --dos msdos2), laid out as the project's" msdos2-
 [ -z "$check" ] || exit "$missed"
 exit 0

@@ -1,8 +1,10 @@
 #!/bin/bash
-# scripts/xt.sh [--bios FILE] [--card xtide|ibm-hdc|rom|fault] [--option-rom FILE] [--rom-at SEG]
+# scripts/xt.sh [--bios FILE] [--card xtide|ibm-hdc|rom|fault]
+#               [--option-rom FILE] [--rom-at SEG]
 #               [--fail FN=ST | --fail FN@CYL=ST | --hang FN | --hang FN@CYL]...
-#               [--disk IMAGE | --chs C,H,S] [--floppy IMAGE] [--out DIR]
-#               [-- DOS-SWITCHES...]
+#               [--disk IMAGE | --chs C,H,S] [--dos freedos|msdos2]
+#               [--floppy IMAGE] [--write-protect] [--floppy-free BYTES]
+#               [--out DIR] [-- DOS-SWITCHES...]
 #
 # Boots build-dos/HDCPROBE.IMG on MAME's IBM 5160 (an 8088 at 4.77 MHz,
 # 640 KB, CGA, the XT floppy controller), headless, and runs HDCPROBE
@@ -40,8 +42,17 @@
 #                      what the geometry holds; the run works on a copy
 #   --chs C,H,S        that drive's geometry (default 306,4,17); without
 #                      --disk the drive is blank
-#   --floppy IMAGE     another DOS boot floppy with HDCPROBE.EXE on it (default
-#                      build-dos/HDCPROBE.IMG); the run works on a copy
+#   --dos DOS          the boot floppy's DOS: freedos (default; the floppy
+#                      build-dos/HDCPROBE.IMG) or msdos2 (MS-DOS 2.00 from
+#                      xt/msdos2/, made with build-dos/HDCPROBE.EXE at each
+#                      run); with --floppy, the DOS on that floppy (msdos2
+#                      for any DOS before 3.3, which has no @ECHO)
+#   --floppy IMAGE     another DOS boot floppy with HDCPROBE.EXE on it; the
+#                      run works on a copy
+#   --write-protect    the floppy write-protected (as root, MAME then runs
+#                      as the user nobody)
+#   --floppy-free BYTES  the floppy filled so that BYTES (rounded up to
+#                      whole clusters) stay free for the report
 #   --out DIR          where the results go (default xt-out in the current
 #                      directory); a previous run's files there are
 #                      removed first, any others are kept
@@ -52,8 +63,9 @@
 # DIR holds screen.txt, screen-colour.txt, HDCPROBE.TXT (read back from the
 # floppy), final.txt (the whole last screen) and screen.png (its picture),
 # the cells, times.txt, floppy.txt (every floppy call from RAM: time,
-# function, AL, CX, DX) and mame.log. Exit status: 0 the program ran to its end with exit code
-# 0, 1 it did not (one line says why), 2 a bad option or file, 3 a tool is missing.
+# function, AL, CX, DX) and mame.log. Exit status: 0 the program ran to
+# its end with exit code 0, 1 it did not (one line says why), 2 a bad
+# option or file, 3 a tool is missing.
 # Limits: XT_SECONDS emulated seconds (default 300), XT_WALL seconds of
 # wall time (default 600). XT_STOP=MARKER+SECONDS switches the XT off that
 # long after a screen text shows (markers part1 to part5, and step1 to
@@ -67,7 +79,7 @@ me=xt.sh
 fail() { echo "$me: $*" >&2; exit 2; }
 
 bios=$here/xt/roms/GLABIOS_0.2.6_8X.ROM
-disk= chs=306,4,17 out=xt-out floppy=
+disk= chs=306,4,17 out=xt-out floppy= dos=freedos protect= free=
 cards=() roms=() ats=() faults=()
 # FN=ST, FN@CYL=ST (fail) or FN, FN@CYL (hang), as hdcprobe's --fail reads
 # them: KIND:FN:ST:CYL for xt/lib/faultcard.py, CYL - for every call.
@@ -90,7 +102,8 @@ fault() {
 while [ $# -gt 0 ]; do
   case $1 in
     -h|--help) sed -n '2,/^set -e/p' "$0" | sed '$d' | sed 's/^# \{0,1\}//'; exit 0 ;;
-    --bios|--card|--option-rom|--rom-at|--disk|--chs|--floppy|--out|--fail|--hang)
+    --write-protect) protect=1; shift ;;
+    --bios|--card|--option-rom|--rom-at|--disk|--chs|--dos|--floppy|--floppy-free|--out|--fail|--hang)
       [ $# -ge 2 ] || fail "$1 needs a value"
       case $1 in
         --bios) bios=$2 ;;
@@ -103,7 +116,13 @@ while [ $# -gt 0 ]; do
           if [ "$1" = --option-rom ]; then roms[$i]=$2; else ats[$i]=${2^^}; fi ;;
         --disk) disk=$2 ;;
         --chs) chs=$2 ;;
+        --dos)
+          case $2 in freedos|msdos2) ;; *) fail "--dos is freedos or msdos2, not '$2'" ;; esac
+          dos=$2 ;;
         --floppy) floppy=$2 ;;
+        --floppy-free)
+          [[ $2 =~ ^[0-9]{1,6}$ ]] || fail "--floppy-free is a number of bytes, not '$2'"
+          free=$((10#$2)) ;;
         --out) out=$2 ;;
         --fail|--hang) fault "${1#--}" "$2" ;;
       esac
@@ -136,7 +155,9 @@ need() { echo "$me: $1 is not installed (apt-get install $2)" >&2; missing=1; }
 command -v chdman >/dev/null || need "chdman (mame-tools)" "mame mame-tools mtools"
 command -v mcopy >/dev/null || need "mcopy (mtools)" "mame mame-tools mtools"
 command -v python3 >/dev/null || need python3 python3
-[ -z "$faultcard" ] || command -v nasm >/dev/null || need nasm nasm
+# nasm assembles the fault card and MS-DOS 2.00's BIOS layer
+if [ -n "$faultcard" ] || [ -z "$floppy" -a "$dos" = msdos2 ]; then command -v nasm >/dev/null || need nasm nasm; fi
+[ -z "$protect" ] || [ "$(id -u)" != 0 ] || command -v setpriv >/dev/null || need "setpriv (util-linux)" util-linux
 [ -z "$missing" ] || exit 3
 
 # --- what goes in -----------------------------------------------------------
@@ -220,13 +241,17 @@ if [ -z "$diskcard" ] && [ -n "$disk" ]; then fail "--disk needs a disk card (xt
 # MAME's XT has the IBM Fixed Disk Adapter in that slot unless told otherwise
 [ -n "$diskcard" ] || slots+=(-isa4 "")
 
-img=${floppy:-$here/build-dos/HDCPROBE.IMG}
+# The floppy as given, or the one of the DOS build: FreeDOS's, or
+# MS-DOS 2.00's made here with the build's HDCPROBE.EXE.
+img=$floppy built=build-dos/HDCPROBE.IMG
+[ "$dos" = freedos ] || built=build-dos/HDCPROBE.EXE
+[ -n "$floppy" ] || img=$here/$built
 [ -z "$floppy" ] || [ -f "$floppy" ] || fail "$floppy: no such file"
 if [ ! -f "$img" ]; then
   status=0
   sh "$here/scripts/dos.sh" || status=$?
-  [ "$status" = 0 ] || { [ "$status" = 3 ] && echo "$me: no build-dos/HDCPROBE.IMG, and no Open Watcom to build it" >&2; exit 3; }
-  [ -f "$img" ] || { echo "$me: scripts/dos.sh wrote no build-dos/HDCPROBE.IMG" >&2; exit 3; }
+  [ "$status" = 0 ] || { [ "$status" = 3 ] && echo "$me: no $built, and no Open Watcom to build it" >&2; exit 3; }
+  [ -f "$img" ] || { echo "$me: scripts/dos.sh wrote no $built" >&2; exit 3; }
 fi
 
 # --- the machine ------------------------------------------------------------
@@ -261,14 +286,30 @@ if [ -n "$diskcard" ]; then
   disks=(-hard1 "$work/hd.chd")
 fi
 
-# The floppy of the build, its AUTOEXEC.BAT replaced: markers around the
-# run, and one key in its input for the /FILE notice (once the input has
-# ended every key wait returns at once).
+# The floppy, its AUTOEXEC.BAT replaced: markers around the run, and one
+# key in its input for the /FILE notice (once the input has ended every
+# key wait returns at once).
 export MTOOLS_SKIP_CHECK=1
-cp "$img" "$work/floppy.img"
+if [ -n "$floppy" ] || [ "$dos" = freedos ]; then
+  cp "$img" "$work/floppy.img"
+else
+  if ! sh "$here/xt/msdos2/build.sh" "$work/floppy.img" > "$work/msdos2.log" 2>&1; then
+    echo "$me: xt/msdos2/build.sh could not make the MS-DOS 2.00 floppy: $(head -1 "$work/msdos2.log")" >&2
+    exit 1
+  fi
+  # as build-dos/HDCPROBE.IMG has it: the clusters past DOS's files left
+  # for the report, the program after them
+  head -c 16384 /dev/zero > "$work/HOLE"
+  mcopy -i "$work/floppy.img" "$work/HOLE" ::
+  mcopy -i "$work/floppy.img" "$img" ::HDCPROBE.EXE
+  mdel -i "$work/floppy.img" ::HOLE
+fi
 printf 'x' > "$work/KEYS.TXT"
-# The program's exit code shows in the end marker.
-printf '@ECHO OFF\r\nECHO XTH-BEGIN\r\nHDCPROBE %s < KEYS.TXT\r\nIF ERRORLEVEL 1 GOTO FAILED\r\n%b' "$switches" \
+# The program's exit code shows in the end marker. DOS before 3.3 has no
+# @, and shows its ECHO OFF before the run's lines.
+echo_off='@ECHO OFF'
+[ "$dos" = freedos ] || echo_off='ECHO OFF'
+printf '%s\r\nECHO XTH-BEGIN\r\nHDCPROBE %s < KEYS.TXT\r\nIF ERRORLEVEL 1 GOTO FAILED\r\n%b' "$echo_off" "$switches" \
   'ECHO XTH-END\r\nGOTO DONE\r\n:FAILED\r\nECHO XTH-END ERRORLEVEL 1\r\n:DONE\r\n' > "$work/AUTOEXEC.BAT"
 # DOS gives a new file the lowest free clusters. KEYS.TXT takes the first,
 # as a key file made on the floppy would; a 15 KB file holds the next ones
@@ -279,15 +320,42 @@ mcopy -o -i "$work/floppy.img" "$work/KEYS.TXT" ::
 mcopy -i "$work/floppy.img" "$work/HOLE" ::
 mcopy -o -i "$work/floppy.img" "$work/AUTOEXEC.BAT" ::
 mdel -i "$work/floppy.img" ::HOLE
+if [ -n "$free" ]; then
+  # what the floppy holds free with no report on it, less BYTES in whole
+  # clusters, goes to a file that takes the lowest of them
+  mdel -i "$work/floppy.img" ::HDCPROBE.TXT 2>/dev/null || true
+  cluster=$(minfo -i "$work/floppy.img" :: | awk '/^cluster size:/ { print $3 * 512 }')
+  now=$(mdir -i "$work/floppy.img" :: | awk '/bytes free/ { gsub(/[^0-9]/, ""); print }')
+  (( free <= now )) || fail "--floppy-free $free: the floppy has $now bytes free"
+  head -c $(( (now - free) / cluster * cluster )) /dev/zero > "$work/FILL.DAT"
+  mcopy -i "$work/floppy.img" "$work/FILL.DAT" ::
+fi
+
+# MAME takes a floppy for write-protected when it cannot open the image
+# for writing; root can open any, so MAME runs as nobody then, with the
+# run's folder its own and the image root's.
+watch=$here/xt/lib/watch.lua runas=()
+if [ -n "$protect" ]; then
+  chmod 444 "$work/floppy.img"
+  if [ "$(id -u)" = 0 ]; then
+    cp "$watch" "$work/watch.lua"
+    watch=$work/watch.lua
+    chown -R 65534:65534 "$work"
+    chown 0:0 "$work/floppy.img"
+    runas=(setpriv --reuid=65534 --regid=65534 --clear-groups env HOME="$work")
+    "${runas[@]}" test -w "$work" -a -r "$work/floppy.img" -a ! -w "$work/floppy.img" ||
+      fail "--write-protect: MAME would run as nobody (uid 65534), who cannot reach $work; set TMPDIR to a folder it can"
+  fi
+fi
 
 limit=${XT_SECONDS:-300} wall=${XT_WALL:-600}
 started=$(date +%s.%N)
 status=0
 # (its stderr aside too: bash reports the crash below as it happens)
-{ ( cd "$work" && XT_OUT="$work" XT_LIMIT="$limit" XT_STOP="${XT_STOP:-}" timeout -k 5 "$wall" "$mame" ibm5160 -rompath "$work/roms" \
+{ ( cd "$work" && XT_OUT="$work" XT_LIMIT="$limit" XT_STOP="${XT_STOP:-}" timeout -k 5 "$wall" "${runas[@]}" "$mame" ibm5160 -rompath "$work/roms" \
     "${slots[@]}" "${disks[@]}" -flop1 "$work/floppy.img" -video none -sound none -nothrottle \
     -skip_gameinfo -nvram_directory "$work/nvram" -cfg_directory "$work/cfg" -snapshot_directory "$work/snap" \
-    -seconds_to_run $((limit + 30)) -autoboot_script "$here/xt/lib/watch.lua" ) > "$out/mame.log" 2>&1; } 2>/dev/null || status=$?
+    -seconds_to_run $((limit + 30)) -autoboot_script "$watch" ) > "$out/mame.log" 2>&1; } 2>/dev/null || status=$?
 elapsed=$(awk -v a="$started" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }')
 echo "MAME exit status $status after $elapsed s of wall time" >> "$out/mame.log"
 
@@ -336,7 +404,7 @@ if [ ! -f "$work/exit.txt" ]; then
   echo "$me: HDCPROBE did not run to its end on the XT; the last screen is in $out/final.txt" >&2
   exit 1
 fi
-if grep -q '^XTH-END ERRORLEVEL 1' "$out/final.txt"; then
+if grep -qE '^ ?XTH-END ERRORLEVEL 1' "$out/final.txt"; then
   echo "$me: HDCPROBE ended with an exit code of 1 or more; its own line on the XT's screen says why" >&2
   exit 1
 fi

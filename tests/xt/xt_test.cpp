@@ -1,9 +1,10 @@
 // HDCPROBE.EXE on MAME's IBM 5160 (scripts/xt.sh): real BIOS and option
-// ROM code, MAME's 8088, FreeDOS from the boot floppy. What its screen,
-// colours and HDCPROBE.TXT show must be what the host program shows for a
-// profile of the same machine (xt/machines/), line for line, except the
-// report file's date line: FreeDOS on an XT without a clock dates the run
-// 01/01/1980, the host from its own clock.
+// ROM code, MAME's 8088, FreeDOS or MS-DOS 2.00 from the boot floppy. What
+// its screen, colours and HDCPROBE.TXT show must be what the host program
+// shows for a profile of the same machine (xt/machines/), line for line,
+// except the report file's date line: DOS on an XT without a clock dates
+// the run 01/01/1980 or from what the BIOS answers, the host from its own
+// clock.
 //
 // Skipped when MAME, mtools or the DOS build are missing (scripts/xt.sh
 // exits 3), unless HDCPROBE_REQUIRE_MAME is set.
@@ -130,9 +131,10 @@ protected:
     }
 
     // Runs scripts/xt.sh with these arguments; skips the test when a tool
-    // or the DOS build is missing, unless they are required.
+    // or the DOS build is missing, unless they are required. EXPECTED is
+    // the exit status the run must end with.
     void runXt(const std::string& name, const std::vector<std::string>& args, XtRun& run,
-               const std::string& environment = "") {
+               const std::string& environment = "", int expected = 0) {
         dir_ = testing_support::makeTempDir();
         run.out = dir_ + "/xt";
         std::string command = "cd " + shellQuote(dir_) + " && XT_WALL=240 " + environment + " "
@@ -149,7 +151,11 @@ protected:
             if (mameRequired()) FAIL() << "HDCPROBE_REQUIRE_MAME is set: " << errors;
             GTEST_SKIP() << errors;
         }
-        ASSERT_EQ(code, 0) << errors << run.printed;
+        ASSERT_EQ(code, expected) << errors << run.printed;
+        if (expected != 0) {
+            EXPECT_EQ(errors,
+                      "xt.sh: HDCPROBE ended with an exit code of 1 or more; its own line on the XT's screen says why\n");
+        }
         // In the test's output for every run: what MAME costs.
         std::string times = readFile(run.out + "/times.txt");
         std::printf("XT on MAME: %.1f s of wall time, %s\n%s", run.wallSeconds, name.c_str(), times.c_str());
@@ -264,16 +270,55 @@ TEST_F(EmulatedXt, GlabiosAndXtideAtC8000ShowTheHostsReportUpToSection3) {
     EXPECT_EQ(screen.find("Part 4 of 5"), std::string::npos);
 }
 
+// The same runs on either DOS of the boot floppy (scripts/xt.sh --dos):
+// FreeDOS, and MS-DOS 2.00, whose critical errors have no Fail answer and
+// whose writes that do not fit write nothing.
+class OnEachDos : public EmulatedXt, public ::testing::WithParamInterface<const char*> {
+protected:
+    std::vector<std::string> onDos(std::vector<std::string> args) const {
+        args.insert(args.begin(), {"--dos", GetParam()});
+        return args;
+    }
+
+    static std::vector<std::string> turboXt() {
+        return {"--bios",       kSource + "/xt/roms/pcxtbios-3.1.bin",
+                "--card",       "rom",
+                "--option-rom", kSource + "/xt/roms/standin-25920437.bin",
+                "--card",       "xtide",
+                "--rom-at",     "D000"};
+    }
+
+    // A run that fails on its report file: the program's lines are the
+    // host's complete run's up to its one line of failure, the last, with
+    // at most a wait's passing line before it; DOS never asked a question.
+    static void expectEndsWithOneLine(const XtRun& xt, const std::string& profile, const std::string& line) {
+        testing_support::ProgramResult plain, coloured;
+        ASSERT_NO_FATAL_FAILURE(runHost({"--machine", profile}, {"/FILE", "/NOPAUSE"}, plain, coloured));
+        std::vector<std::string> mame = splitLines(readFile(xt.out + "/screen.txt"));
+        std::vector<std::string> host = splitLines(plain.out);
+        ASSERT_FALSE(mame.empty()) << xt.printed;
+        EXPECT_EQ(mame.back(), line) << xt.printed;
+        mame.pop_back();
+        if (!mame.empty() && mame.back().rfind("Waiting ", 0) == 0) mame.pop_back();
+        ASSERT_LE(mame.size(), host.size());
+        for (size_t i = 0; i < mame.size(); ++i) EXPECT_EQ(mame[i], rtrim(host[i])) << "line " << i + 1;
+        std::string final = readFile(xt.out + "/final.txt");
+        EXPECT_EQ(final.find("Abort, Retry"), std::string::npos) << final;
+        EXPECT_EQ(final.find(line), final.rfind(line)) << final;
+        EXPECT_NE(final.find("XTH-END ERRORLEVEL 1"), std::string::npos) << final;
+    }
+};
+
 // The Turbo XT BIOS, a catalogued controller ROM's stand-in at C8000h and
 // the XTIDE Universal BIOS at D0000h driving the disk: sections 4 and 5 on
 // real ROM code. The profile says what that machine does: INT 0Dh at the
-// BIOS's default handler, no diagnostics functions.
-TEST_F(EmulatedXt, TurboXtWithXtideAtD000ShowsTheHostsSections4And5) {
+// BIOS's default handler, no diagnostics functions; neither DOS hooks it.
+TEST_P(OnEachDos, TurboXtWithXtideAtD000ShowsTheHostsSections4And5) {
     XtRun xt;
-    ASSERT_NO_FATAL_FAILURE(runXt("Turbo XT BIOS, stand-in ROM at C8000h, XTIDE Universal BIOS at D0000h, /FILE /NOPAUSE",
-                                  {"--bios", kSource + "/xt/roms/pcxtbios-3.1.bin", "--card", "rom", "--option-rom",
-                                   kSource + "/xt/roms/standin-25920437.bin", "--card", "xtide", "--rom-at", "D000"},
-                                  xt));
+    ASSERT_NO_FATAL_FAILURE(
+        runXt(std::string(GetParam())
+                  + ", Turbo XT BIOS, stand-in ROM at C8000h, XTIDE Universal BIOS at D0000h, /FILE /NOPAUSE",
+              onDos(turboXt()), xt));
     if (IsSkipped()) return;
     testing_support::ProgramResult plain, coloured;
     ASSERT_NO_FATAL_FAILURE(
@@ -283,6 +328,45 @@ TEST_F(EmulatedXt, TurboXtWithXtideAtD000ShowsTheHostsSections4And5) {
     EXPECT_NE(screen.find("Int 0Dh vector points to  = FFF23    (F000:FF23)"), std::string::npos);
     EXPECT_NE(screen.find("Hard drive 0 - Read first sector on cyl 0 = Successful"), std::string::npos);
 }
+
+// A boot floppy kept write-protected: the report file cannot be made, and
+// the run says so in one line and ends, on DOS 2 as on later DOS. The
+// limit is short: a DOS waiting at its prompt would wait for ever.
+TEST_P(OnEachDos, OnAWriteProtectedFloppyTheRunEndsInOneLine) {
+    XtRun xt;
+    ASSERT_NO_FATAL_FAILURE(runXt(std::string(GetParam()) + ", GLaBIOS, write-protected floppy, /FILE /NOPAUSE",
+                                  onDos({"--write-protect"}), xt, "XT_SECONDS=120", 1));
+    if (IsSkipped()) return;
+    expectEndsWithOneLine(xt, kSource + "/xt/machines/glabios-xtide.toml",
+                          "HDCPROBE: cannot create HDCPROBE.TXT: write-protected disk");
+    EXPECT_FALSE(std::ifstream(xt.out + "/HDCPROBE.TXT").good()) << "a report file on a write-protected floppy";
+}
+
+// 2 KB free on the floppy, less than the report: the file holds the
+// report's first 2048 bytes (the date line aside, the host's), its own
+// bytes to the end, not DOS's 1Ah padding of a sector.
+TEST_P(OnEachDos, OnAFullFloppyTheFileKeepsWhatFitted) {
+    XtRun xt;
+    std::vector<std::string> args = turboXt();
+    args.insert(args.end(), {"--floppy-free", "2048"});
+    ASSERT_NO_FATAL_FAILURE(
+        runXt(std::string(GetParam()) + ", Turbo XT BIOS, XUB at D0000h, 2 KB free on the floppy, /FILE /NOPAUSE",
+              onDos(args), xt, "", 1));
+    if (IsSkipped()) return;
+    const std::string profile = kSource + "/xt/machines/turbo-xt-d000.toml";
+    expectEndsWithOneLine(xt, profile, "HDCPROBE: cannot write HDCPROBE.TXT: disk full");
+    testing_support::ProgramResult plain, coloured;
+    ASSERT_NO_FATAL_FAILURE(runHost({"--machine", profile}, {"/FILE", "/NOPAUSE"}, plain, coloured));
+    std::string file = readFile(xt.out + "/HDCPROBE.TXT");
+    ASSERT_GT(plain.reportFile.size(), 2048u) << "the report should not fit";
+    EXPECT_EQ(file.size(), 2048u);
+    EXPECT_EQ(file.find('\x1A'), std::string::npos) << "1Ah in HDCPROBE.TXT at " << file.find('\x1A');
+    std::string host = withoutDate(plain.reportFile), beginning = withoutDate(file);
+    EXPECT_EQ(beginning, host.substr(0, beginning.size())) << "HDCPROBE.TXT on the floppy:\n" << file;
+}
+
+INSTANTIATE_TEST_SUITE_P(Dos, OnEachDos, ::testing::Values("freedos", "msdos2"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 // A run that ends in a light-red block (the Turbo XT BIOS this time, no
 // report file): past the report's own characters every cell is a light
@@ -436,6 +520,9 @@ TEST(XtScript, WhatStopsARunSaysSoInOneLine) {
         {"", "--card scsi", 2, "xt.sh: --card is xtide, ibm-hdc, rom or fault, not 'scsi'"},
         {"", "--chs 306,4", 2, "xt.sh: --chs is C,H,S in decimal, not '306,4'"},
         {"", "--card rom", 2, "xt.sh: --card rom needs --option-rom"},
+        {"", "--dos pcdos", 2, "xt.sh: --dos is freedos or msdos2, not 'pcdos'"},
+        {"", "--floppy-free 2k", 2, "xt.sh: --floppy-free is a number of bytes, not '2k'"},
+        {"", "--dos msdos2 --floppy-free 400000", 2, "xt.sh: --floppy-free 400000: the floppy has "},
         // Its own checks, each in a line of its own.
         {"", "--out afile", 2, "xt.sh: --out afile: not a folder"},
         {"", "--out /proc/x", 2, "xt.sh: --out /proc/x: cannot make the folder: "},
