@@ -821,6 +821,14 @@ TEST(Identify, TheRomsOwnTextBesideTheReportsRule) {
              "  As the ROM has it     = XTIDE Universal BIOS (XT+)\n  Class",
          })
         EXPECT_NE(r.out.find(expected), std::string::npos) << expected << "\nin:\n" << r.out;
+    // The catalogue's own lines stand as the report has them, the missing
+    // closing quote included.
+    writeFile(dir + "/ibm-1982.bin", optionRom(0x03E0EE9A));
+    const std::string ibm = runProgram({"--identify", dir + "/ibm-1982.bin"}).out;
+    EXPECT_NE(ibm.find("                          Used on 1st/2nd variation of 'IBM Fixed Disk Adapter\n  Class"),
+              std::string::npos)
+        << ibm;
+    EXPECT_EQ(ibm.find("As the ROM has it"), std::string::npos) << ibm;
     // The report's rule takes this build's version whole.
     std::string whole = r.out.substr(r.out.find("ide_xt-v2.0.0b3.bin\n"));
     whole.resize(whole.find("\n\n"));
