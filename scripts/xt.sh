@@ -6,9 +6,10 @@
 #               [--floppy IMAGE] [--write-protect] [--floppy-free BYTES]
 #               [--out DIR] [-- DOS-SWITCHES...]
 #
-# Boots build-dos/HDCPROBE.IMG on MAME's IBM 5160 (an 8088 at 4.77 MHz,
-# 640 KB, CGA, the XT floppy controller), headless, and runs HDCPROBE
-# with DOS-SWITCHES (default /FILE /NOPAUSE), one key in its input.
+# Boots a DOS floppy with HDCPROBE.EXE (build-dos/HDCPROBE.IMG unless told
+# otherwise) on MAME's IBM 5160 (an 8088 at 4.77 MHz, 640 KB, CGA, the XT
+# floppy controller), headless, and runs HDCPROBE with DOS-SWITCHES
+# (default /FILE /NOPAUSE), one key in its input.
 #
 #   --bios FILE        motherboard BIOS, ending at FFFFFh (up to 64 KB;
 #                      default xt/roms/GLABIOS_0.2.6_8X.ROM)
@@ -72,7 +73,10 @@
 # step10 for section 5's steps, e.g. part5+1, as when a hung machine is
 # switched off): DOS never closes HDCPROBE.TXT, and
 # DIR gets what the floppy holds then; the exit status is 0 when the
-# machine was switched off as asked.
+# machine was switched off as asked. A run stopped so, or at the emulated
+# limit, prints its lines as they stand then, writes screen.txt and
+# times.txt, and says last why it stopped. Every option and file is
+# checked before a previous run's files in DIR are removed.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 me=xt.sh
@@ -246,7 +250,14 @@ if [ -z "$diskcard" ] && [ -n "$disk" ]; then fail "--disk needs a disk card (xt
 img=$floppy built=build-dos/HDCPROBE.IMG
 [ "$dos" = freedos ] || built=build-dos/HDCPROBE.EXE
 [ -n "$floppy" ] || img=$here/$built
-[ -z "$floppy" ] || [ -f "$floppy" ] || fail "$floppy: no such file"
+export MTOOLS_SKIP_CHECK=1
+if [ -n "$floppy" ]; then
+  need_file --floppy "$floppy"
+  if ! said=$(mdir -i "$floppy" :: 2>&1 >/dev/null); then
+    fail "--floppy $floppy: not a DOS floppy (mtools: $(echo "$said" | head -1))"
+  fi
+  mdir -i "$floppy" ::HDCPROBE.EXE >/dev/null 2>&1 || fail "--floppy $floppy: no HDCPROBE.EXE on it"
+fi
 if [ ! -f "$img" ]; then
   status=0
   sh "$here/scripts/dos.sh" || status=$?
@@ -255,11 +266,8 @@ if [ ! -f "$img" ]; then
 fi
 
 # --- the machine ------------------------------------------------------------
-out=$(cd "$out" && pwd)
-rm -f "$out"/{screen.txt,screen-colour.txt,screen.png,HDCPROBE.TXT,final.txt,times.txt,mame.log,roms.txt} \
-      "$out"/{transcript,final,exit,program,after}.cells "$out"/{exit,timeline,status,floppy}.txt
-
-python3 "$here/xt/lib/roms.py" "$work/roms" "${romargs[@]}" > "$out/roms.txt"
+# (everything is checked here before a previous run's files go, below)
+python3 "$here/xt/lib/roms.py" "$work/roms" "${romargs[@]}" > "$work/roms.txt"
 
 mkdir -p "$work/cfg"
 {
@@ -289,7 +297,6 @@ fi
 # The floppy, its AUTOEXEC.BAT replaced: markers around the run, and one
 # key in its input for the /FILE notice (once the input has ended every
 # key wait returns at once).
-export MTOOLS_SKIP_CHECK=1
 if [ -n "$floppy" ] || [ "$dos" = freedos ]; then
   cp "$img" "$work/floppy.img"
 else
@@ -348,6 +355,11 @@ if [ -n "$protect" ]; then
   fi
 fi
 
+out=$(cd "$out" && pwd)
+rm -f "$out"/{screen.txt,screen-colour.txt,screen.png,HDCPROBE.TXT,final.txt,times.txt,mame.log,roms.txt} \
+      "$out"/{transcript,final,exit,program,after}.cells "$out"/{exit,timeline,status,floppy}.txt
+cp "$work/roms.txt" "$out/"
+
 limit=${XT_SECONDS:-300} wall=${XT_WALL:-600}
 started=$(date +%s.%N)
 status=0
@@ -388,20 +400,33 @@ python3 "$here/xt/lib/screen.py" "$out" $colour
 python3 "$here/xt/lib/picture.py" "$out/final.cells" "$out/screen.png" || true
 echo "MAME: $elapsed s of wall time"
 
-if [ -n "${XT_STOP:-}" ]; then
-  if [ "$(cat "$work/status.txt")" = power-off ]; then
-    echo "switched off at $XT_STOP, as XT_STOP asked"
-    exit 0
+# A stopped run says last why it stopped, and where its last screen is.
+state=$(cat "$work/status.txt")
+shown="the last screen is in $out/final.txt"
+[ ! -f "$out/screen.png" ] || shown="$shown and $out/screen.png"
+if [ "$state" = power-off ]; then
+  echo "switched off at $XT_STOP, as XT_STOP asked; $shown"
+  exit 0
+fi
+if [ "$state" = time-limit ]; then
+  if ! grep -q '^batch-begin ' "$out/timeline.txt"; then
+    why="and nothing booted: DOS never ran the floppy's AUTOEXEC.BAT"
+  elif ! grep -q '^banner ' "$out/timeline.txt"; then
+    why="and HDCPROBE never started"
+  elif [ ! -f "$work/exit.txt" ]; then
+    why="before HDCPROBE ended"
+  else
+    why="before the batch file ended"
   fi
+  echo "$me: the emulated XT ran past its limit of $limit s (XT_SECONDS) $why; $shown" >&2
+  exit 1
+fi
+if [ -n "${XT_STOP:-}" ]; then
   echo "$me: the run ended before $XT_STOP: the XT was not switched off" >&2
   exit 1
 fi
-if [ "$(cat "$work/status.txt")" = time-limit ]; then
-  echo "$me: the emulated XT ran past its limit of $limit s (XT_SECONDS) before the batch file ended" >&2
-  exit 1
-fi
 if [ ! -f "$work/exit.txt" ]; then
-  echo "$me: HDCPROBE did not run to its end on the XT; the last screen is in $out/final.txt" >&2
+  echo "$me: HDCPROBE did not run to its end on the XT; $shown" >&2
   exit 1
 fi
 if grep -qE '^ ?XTH-END ERRORLEVEL 1' "$out/final.txt"; then

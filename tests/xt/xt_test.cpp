@@ -116,7 +116,7 @@ bool mameRequired() {
 
 struct XtRun {
     std::string out;  // scripts/xt.sh's folder
-    std::string printed;
+    std::string printed, errors;
     double wallSeconds = 0;
 };
 
@@ -145,17 +145,13 @@ protected:
         int status = std::system(command.c_str());
         run.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         run.printed = readFile(dir_ + "/printed.txt");
-        std::string errors = readFile(dir_ + "/errors.txt");
+        std::string errors = run.errors = readFile(dir_ + "/errors.txt");
         int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         if (code == 3) {
             if (mameRequired()) FAIL() << "HDCPROBE_REQUIRE_MAME is set: " << errors;
             GTEST_SKIP() << errors;
         }
         ASSERT_EQ(code, expected) << errors << run.printed;
-        if (expected != 0) {
-            EXPECT_EQ(errors,
-                      "xt.sh: HDCPROBE ended with an exit code of 1 or more; its own line on the XT's screen says why\n");
-        }
         // In the test's output for every run: what MAME costs.
         std::string times = readFile(run.out + "/times.txt");
         std::printf("XT on MAME: %.1f s of wall time, %s\n%s", run.wallSeconds, name.c_str(), times.c_str());
@@ -215,6 +211,7 @@ protected:
         if (IsSkipped()) return;
         testing_support::ProgramResult plain, coloured;
         ASSERT_NO_FATAL_FAILURE(runHost({"--machine", profile}, {"/FILE", "/NOPAUSE"}, plain, coloured));
+        expectStoppedRun(xt, plain, "switched off at " + stop + ", as XT_STOP asked", lastLine(xt.printed));
         std::string file = readFile(xt.out + "/HDCPROBE.TXT");
         size_t report = file.find_last_not_of('\x1A') + 1;
         if (file.find_first_not_of('\x1A') == std::string::npos) report = 0;
@@ -227,6 +224,28 @@ protected:
         for (int line = 0; line <= lines; ++line) through = host.find("\r\n", through) + 2;
         EXPECT_GE(beginning.size(), through) << "lost the report through '" << kept << "': HDCPROBE.TXT on the floppy:\n"
                                              << file;
+    }
+
+    // A run stopped before the program's end: its lines as they stood, the
+    // host's but for the last, which may be half drawn; its times up to the
+    // stop; and SAID, the last line printed, says WHY and where the last
+    // screen is.
+    static void expectStoppedRun(const XtRun& xt, const testing_support::ProgramResult& plain, const std::string& why,
+                                 const std::string& said) {
+        std::vector<std::string> mame = splitLines(readFile(xt.out + "/screen.txt"));
+        std::vector<std::string> host = splitLines(plain.out);
+        ASSERT_FALSE(mame.empty()) << xt.printed;
+        ASSERT_LE(mame.size(), host.size());
+        for (size_t i = 0; i + 1 < mame.size(); ++i) EXPECT_EQ(mame[i], rtrim(host[i])) << "line " << i + 1;
+        EXPECT_NE(xt.printed.find(mame.back() + "\n"), std::string::npos) << xt.printed;
+        std::string times = readFile(xt.out + "/times.txt");
+        EXPECT_NE(times.find("  (until the XT was stopped)\n"), std::string::npos) << times;
+        EXPECT_EQ(said.rfind(why + "; the last screen is in " + xt.out + "/final.txt", 0), 0u) << said;
+    }
+
+    static std::string lastLine(const std::string& text) {
+        std::vector<std::string> lines = splitLines(text);
+        return lines.empty() ? "" : lines.back();
     }
 
     static std::string withoutDate(std::string file) {
@@ -302,6 +321,8 @@ protected:
         if (!mame.empty() && mame.back().rfind("Waiting ", 0) == 0) mame.pop_back();
         ASSERT_LE(mame.size(), host.size());
         for (size_t i = 0; i < mame.size(); ++i) EXPECT_EQ(mame[i], rtrim(host[i])) << "line " << i + 1;
+        EXPECT_EQ(xt.errors,
+                  "xt.sh: HDCPROBE ended with an exit code of 1 or more; its own line on the XT's screen says why\n");
         std::string final = readFile(xt.out + "/final.txt");
         EXPECT_EQ(final.find("Abort, Retry"), std::string::npos) << final;
         EXPECT_EQ(final.find(line), final.rfind(line)) << final;
@@ -492,6 +513,22 @@ TEST_P(FaultCardHang, TheFileKeepsEveryStepBefore) {
     expectBeginningOfReport(c.stop, xtArgs({"--hang", c.hang}, kFileNoPause), profile(), c.kept, c.lines);
 }
 
+// A call that never returns, and nobody to switch the XT off: the run ends
+// at the emulated limit, with the lines as they stood (section 5's first
+// label the last), the times up to then, and a last line that says so.
+TEST_F(FaultCardXt, AHangEndsAtTheLimitWithTheLinesAsTheyStood) {
+    XtRun xt;
+    ASSERT_NO_FATAL_FAILURE(
+        runXt("fault card, the reset hangs, no XT_STOP", xtArgs({"--hang", "00"}, kFileNoPause), xt, "XT_SECONDS=80", 1));
+    if (IsSkipped()) return;
+    testing_support::ProgramResult plain, coloured;
+    ASSERT_NO_FATAL_FAILURE(runHost({"--machine", profile()}, kFileNoPause, plain, coloured));
+    expectStoppedRun(xt, plain, "xt.sh: the emulated XT ran past its limit of 80 s (XT_SECONDS) before HDCPROBE ended",
+                     xt.errors);
+    EXPECT_EQ(lastLine(readFile(xt.out + "/screen.txt")).rfind("Hard disk controller - To reset itself", 0), 0u);
+    EXPECT_EQ(std::count(xt.errors.begin(), xt.errors.end(), '\n'), 1) << xt.errors;
+}
+
 INSTANTIATE_TEST_SUITE_P(Hangs, FaultCardHang,
                          ::testing::Values(HangCase{"seek_cylinder_0", "0C@0", "step9+20", "Read first sector on cyl 5", 0},
                                            HangCase{"reset", "00", "step1+20", "| Part 5 of 5", 1}),
@@ -502,9 +539,12 @@ INSTANTIATE_TEST_SUITE_P(Hangs, FaultCardHang,
 namespace {
 
 // What stops a run says so in one line on standard error, with its own
-// exit status, and nothing waits for ever: a bad option before anything
-// starts; a ROM that MAME refuses (a stand-in for MAME that first takes a
-// ROM away); the emulated and the wall-time limits.
+// exit status, and nothing waits for ever: a bad option or file before
+// anything starts, leaving a previous run's results in --out as they
+// were; a ROM that MAME refuses (a stand-in for MAME that first takes a
+// ROM away); the emulated and the wall-time limits, the first with the
+// lines and times of the run as far as it went, and a floppy that does
+// not boot.
 TEST(XtScript, WhatStopsARunSaysSoInOneLine) {
     std::string dir = testing_support::makeTempDir();
     std::ofstream(dir + "/mame") << "#!/bin/sh\n"
@@ -533,6 +573,14 @@ TEST(XtScript, WhatStopsARunSaysSoInOneLine) {
         {"XT_WALL=0", "", 2, "xt.sh: XT_WALL is a whole number of seconds, not '0'"},
         {"", "--disk d100.img", 2, "xt.sh: --disk d100.img: 100 bytes is not a whole number of 512-byte sectors"},
         {"", "--disk empty.img", 2, "xt.sh: --disk empty.img: the file is empty"},
+        {"", "--bios big.bin", 2,
+         "xt.sh: --bios big.bin: 131072 bytes; the XT's BIOS area F0000h-FFFFFh holds 1 byte to 64 KB"},
+        {"", "--card rom --option-rom big.bin", 2,
+         "xt.sh: --option-rom big.bin: 131072 bytes; the ROM card socket holds 1 to 16384"},
+        {"", "--floppy sub", 2, "xt.sh: --floppy sub: a folder, not a file"},
+        {"", "--floppy fifo", 2, "xt.sh: --floppy fifo: a FIFO (a named pipe)"},
+        {"", "--floppy zeros.img", 2, "xt.sh: --floppy zeros.img: not a DOS floppy (mtools: init :: non DOS media)"},
+        {"", "--floppy blank.img", 2, "xt.sh: --floppy blank.img: no HDCPROBE.EXE on it"},
         // the fault card's faults, refused as hdcprobe refuses --fail
         {"", "--card fault --fail 0C@5", 2,
          "xt.sh: --fail '0C@5': not FN=ST or FN@CYL=ST (FN and ST hex, ST not 00, CYL decimal 0-1023)"},
@@ -546,15 +594,27 @@ TEST(XtScript, WhatStopsARunSaysSoInOneLine) {
         {"", "--card fault --option-rom x.bin", 2, "xt.sh: --card fault takes no --option-rom"},
         {"REAL_MAME=" + real + " XT_MAME=" + shellQuote(dir + "/mame"), "", 1,
          "xt.sh: MAME refused a ROM: 62x0890.u18 NOT FOUND"},
-        {"XT_SECONDS=20", "", 1, "xt.sh: the emulated XT ran past its limit of 20 s"},
+        {"XT_SECONDS=20", "", 1, "xt.sh: the emulated XT ran past its limit of 20 s (XT_SECONDS) and nothing booted"},
+        // a DOS floppy with an HDCPROBE.EXE but no DOS: a good one starts the program at 40 s
+        {"XT_SECONDS=60", "--floppy noboot.img", 1,
+         "xt.sh: the emulated XT ran past its limit of 60 s (XT_SECONDS) and nothing booted: DOS never ran the floppy's "
+         "AUTOEXEC.BAT; the last screen is in "},
         {"XT_WALL=2", "", 1, "xt.sh: MAME ran past 2 s of wall time"},
     };
     testing_support::writeFile(dir + "/afile", {'x'});
     testing_support::writeFile(dir + "/d100.img", std::vector<uint8_t>(100, 0));
     testing_support::writeFile(dir + "/empty.img", {});
+    testing_support::writeFile(dir + "/big.bin", std::vector<uint8_t>(131072, 0));
+    testing_support::writeFile(dir + "/zeros.img", std::vector<uint8_t>(368640, 0));
+    testing_support::writeFile(dir + "/HDCPROBE.EXE", {'M', 'Z'});
+    std::system(("cd " + shellQuote(dir)
+                 + " && MTOOLS_SKIP_CHECK=1 mformat -C -f 360 -i blank.img :: && cp blank.img noboot.img"
+                   " && MTOOLS_SKIP_CHECK=1 mcopy -i noboot.img HDCPROBE.EXE :: && mkdir xt")
+                    .c_str());
     std::system(("mkdir " + shellQuote(dir + "/sub") + " && mkfifo " + shellQuote(dir + "/fifo")).c_str());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.environment + " " + c.args);
+        testing_support::writeFile(dir + "/xt/screen.txt", {'o', 'l', 'd'});
         std::string command = "cd " + shellQuote(dir) + " && " + c.environment + " " + shellQuote(kSource + "/scripts/xt.sh")
                               + " --out xt " + c.args + " > printed.txt 2> errors.txt";
         int status = std::system(command.c_str());
@@ -567,9 +627,20 @@ TEST(XtScript, WhatStopsARunSaysSoInOneLine) {
         EXPECT_EQ(WEXITSTATUS(status), c.status) << errors;
         EXPECT_EQ(errors.rfind(c.line, 0), 0u) << errors;
         EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+        if (c.status == 2) {
+            EXPECT_EQ(readFile(dir + "/xt/screen.txt"), "old") << "a previous run's file removed";
+        }
+        if (c.line.find("ran past its limit of") != std::string::npos) {
+            EXPECT_NE(errors.find("; the last screen is in "), std::string::npos) << errors;
+            EXPECT_EQ(readFile(dir + "/xt/screen.txt"), "");
+            EXPECT_EQ(readFile(dir + "/xt/times.txt")
+                          .rfind("Emulated IBM 5160 (8088 at 4.77 MHz): HDCPROBE.EXE had not started", 0),
+                      0u);
+        }
     }
     std::system((shellQuote(kSource + "/scripts/xt.sh") + " --help > " + shellQuote(dir + "/help.txt")).c_str());
     std::string help = readFile(dir + "/help.txt");
+    for (const std::string& line : splitLines(help)) EXPECT_LE(line.size(), 80u) << line;
     EXPECT_NE(help.find("a previous run's files there are\n                     removed first, any others are kept"),
               std::string::npos)
         << help;

@@ -99,7 +99,7 @@ def keyboard_standin():
 def option_rom(path, socket, dest, label):
     rom = read(path)
     if not rom or len(rom) > socket:
-        fail("%s: %d bytes; the %s socket holds 1 to %d" % (path, len(rom), label, socket))
+        fail("--option-rom %s: %d bytes; the %s socket holds 1 to %d" % (path, len(rom), label, socket))
     if rom[:2] != b"\x55\xaa":
         print("xt.sh: warning: %s does not begin with 55h AAh: the BIOS will not run it" % path,
               file=sys.stderr)
@@ -119,7 +119,7 @@ def main():
     a = ap.parse_args()
     bios = read(a.bios)
     if not 0 < len(bios) <= 0x10000:
-        fail("%s: %d bytes; the XT's BIOS area F0000h-FFFFFh holds 1 byte to 64 KB" % (a.bios, len(bios)))
+        fail("--bios %s: %d bytes; the XT's BIOS area F0000h-FFFFFh holds 1 byte to 64 KB" % (a.bios, len(bios)))
     d = os.path.join(a.romdir, "ibm5160")
     area = b"\xff" * (0x10000 - len(bios)) + bios
     write(os.path.join(d, "68x4370.u19"), area[:0x8000])

@@ -72,12 +72,18 @@ def program_lines(outdir):
     when the program ended, those on the screen then as they stood then
     (DOS goes on writing on the cursor's line). An unfinished line of
     blanks is left out, as the host program leaves it out. Also the lines
-    from the cursor's on, as they stand at the end: DOS's."""
+    from the cursor's on, as they stand at the end: DOS's. A run stopped
+    before the program ended has its lines as they stand at the stop, to
+    the last that is not blank, and none of DOS's; one stopped before the
+    batch file began has none."""
     rows = rows_of(read(os.path.join(outdir, "transcript.cells"), "rb"))
     begin = next((i for i, r in enumerate(rows) if text(r) == "XTH-BEGIN"), None)
     exit_path = os.path.join(outdir, "exit.txt")
-    if begin is None or not os.path.exists(exit_path):
-        return None, None
+    if begin is None:
+        return [], []
+    if not os.path.exists(exit_path):
+        end = max((i + 1 for i, r in enumerate(rows) if text(r) != ""), default=0)
+        return rows[begin + 1:end], []
     scrolled, row, column = (int(x) for x in read(exit_path).split())
     at_exit = rows[:scrolled] + rows_of(read(os.path.join(outdir, "exit.cells"), "rb"))
     end = scrolled + row
@@ -94,11 +100,18 @@ def times(outdir):
         key, value = line.split()
         tl[key] = float(value)
     out = []
-    if "start" not in tl or "end" not in tl:
-        return out
-    start, end = tl["start"], tl["end"]
-    out.append("Emulated IBM 5160 (8088 at 4.77 MHz): HDCPROBE.EXE ran %.3f s, from DOS handing over to its end"
-               % (end - start))
+    if "start" not in tl:
+        return ["Emulated IBM 5160 (8088 at 4.77 MHz): HDCPROBE.EXE had not started when the XT was stopped,"
+                " %.1f s after power-on" % tl["stop"]]
+    start = tl["start"]
+    if "end" in tl:
+        end = tl["end"]
+        out.append("Emulated IBM 5160 (8088 at 4.77 MHz): HDCPROBE.EXE ran %.3f s, from DOS handing over to its end"
+                   % (end - start))
+    else:
+        end = tl["stop"]
+        out.append("Emulated IBM 5160 (8088 at 4.77 MHz): HDCPROBE.EXE had run %.3f s, from DOS handing over,"
+                   " when the XT was stopped before its end" % (end - start))
     out.append("  (%.1f s after power-on; screen texts are seen once a frame, to 0.017 s)" % start)
     steps = [("start", start)] + [(k, tl[k]) for k in ("part1", "part2", "part3", "part4", "part5") if k in tl]
     steps.append(("end", end))
@@ -109,6 +122,8 @@ def times(outdir):
         if a == "start" and "wait3" in tl:
             extra = "  (its 3-second wait %.3f s)" % (tl.get("file-notice", tl.get("part1", tb)) - tl["wait3"])
         out.append("  %-14s %7.3f s%s" % (names[a], tb - ta, extra))
+    if "end" not in tl:
+        out[-1] += "  (until the XT was stopped)"
     out.extend(floppy_writes(outdir, start, end))
     return out
 
@@ -138,17 +153,16 @@ def main():
     final = rows_of(read(os.path.join(outdir, "final.cells"), "rb"))
     with open(os.path.join(outdir, "final.txt"), "w", encoding="utf-8") as f:
         f.write("".join(text(r) + "\n" for r in final))
-    if lines is not None:
-        with open(os.path.join(outdir, "screen.txt"), "w", encoding="utf-8") as f:
-            f.write("".join(text(r) + "\n" for r in lines))
-        with open(os.path.join(outdir, "screen-colour.txt"), "w", encoding="utf-8") as f:
-            f.write("".join(coloured(r) + "\n" for r in lines))
-        with open(os.path.join(outdir, "program.cells"), "wb") as f:
-            f.write(b"".join(lines))
-        with open(os.path.join(outdir, "after.cells"), "wb") as f:
-            f.write(b"".join(after))
-        for r in lines:
-            print(coloured(r) if colour else text(r))
+    with open(os.path.join(outdir, "screen.txt"), "w", encoding="utf-8") as f:
+        f.write("".join(text(r) + "\n" for r in lines))
+    with open(os.path.join(outdir, "screen-colour.txt"), "w", encoding="utf-8") as f:
+        f.write("".join(coloured(r) + "\n" for r in lines))
+    with open(os.path.join(outdir, "program.cells"), "wb") as f:
+        f.write(b"".join(lines))
+    with open(os.path.join(outdir, "after.cells"), "wb") as f:
+        f.write(b"".join(after))
+    for r in lines:
+        print(coloured(r) if colour else text(r))
     t = times(outdir)
     with open(os.path.join(outdir, "times.txt"), "w") as f:
         f.write("".join(l + "\n" for l in t))
