@@ -3,7 +3,7 @@
 #define HDCPROBE_CONTROLLER_CONTROLLERCATALOGUE_H
 
 #include "motherboard/romIdentity.h"
-#include "run/text.h"
+#include "machine/text.h"
 
 // Fills identity from the row whose key equals key exactly (case and
 // length count); with no such row, identity holds nothing but

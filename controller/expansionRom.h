@@ -5,7 +5,7 @@
 #include <stdint.h>
 
 #include "motherboard/romIdentity.h"
-#include "run/text.h"
+#include "machine/text.h"
 
 // What the section measured and found; they keep their last values.
 extern uint8_t romSizeByte;    // third byte of the ROM, units of 512 bytes

@@ -5,7 +5,7 @@
 
 #include <stdint.h>
 
-#include "run/text.h"
+#include "machine/text.h"
 
 // Offset (8 to 32) at which the title starts in the segment, or 0.
 uint16_t findXtideTitle(uint16_t segment);

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "run/text.h"
+#include "machine/text.h"
 
 namespace app::identify {
 

@@ -7,7 +7,7 @@
 
 #include <stdint.h>
 
-#include "run/text.h"
+#include "machine/text.h"
 
 // A 16-bit word register with its byte halves, as the 8088 has them.
 union WordRegister {
@@ -32,7 +32,8 @@ struct RegisterBlock {
 };
 
 // Memory of the real-mode map: physical address segment * 16 + offset,
-// wrapped to 20 bits as on an 8088.
+// wrapped to 20 bits as on an 8088. A word is two byte reads, the second
+// at offset + 1 within the segment (machine/memory.cpp, for every provider).
 uint8_t readMemByte(uint16_t segment, uint16_t offset);
 uint16_t readMemWord(uint16_t segment, uint16_t offset);
 #if defined(__WATCOMC__)
@@ -47,6 +48,14 @@ uint16_t readMemWord(uint16_t segment, uint16_t offset);
     modify exact [es al];
 // clang-format on
 #endif
+
+// The two loops that run for every byte of a ROM, over count bytes from
+// segment:0000 (the offset wrapping within the segment), in the provider's
+// own code: under DOS written out for the 8088.
+// The CRC-32 (reflected, polynomial EDB88320h, measure/crc32.h's table).
+uint32_t blockCrc32(uint16_t segment, uint32_t count);
+// The 32-bit sum of the bytes.
+uint32_t blockSum(uint16_t segment, uint32_t count);
 
 // The real-mode address of one of the probe's own objects (DS:offset under
 // DOS), so that a BIOS call can be pointed at it.

@@ -4,7 +4,7 @@
 
 #include <stdint.h>
 
-#include "run/text.h"
+#include "machine/text.h"
 
 // The 32-bit byte sum as 8 hex digits; "[Error] " for a negative count.
 Text getCs32BitString(uint16_t segment, int32_t count);

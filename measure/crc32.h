@@ -5,7 +5,7 @@
 
 #include <stdint.h>
 
-#include "run/text.h"
+#include "machine/text.h"
 
 extern const uint32_t crc32Table[256];
 

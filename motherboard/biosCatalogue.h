@@ -3,7 +3,7 @@
 #define HDCPROBE_MOTHERBOARD_BIOSCATALOGUE_H
 
 #include "motherboard/romIdentity.h"
-#include "run/text.h"
+#include "machine/text.h"
 
 // Resets the identity, then fills it from the row whose key equals the
 // CRC-32 text exactly (upper-case hex digits); found stays 0 otherwise.

@@ -5,7 +5,7 @@
 #include <stdint.h>
 
 #include "motherboard/romIdentity.h"
-#include "run/text.h"
+#include "machine/text.h"
 
 // What section 2 found; section 4 reads its IBM model flags.
 extern RomIdentity motherboardRom;

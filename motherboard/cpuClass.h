@@ -4,7 +4,7 @@
 
 #include <stdint.h>
 
-#include "run/text.h"
+#include "machine/text.h"
 
 // The processor family text; section 2 checks the BIOS class against it.
 extern Text cpuTypeText;

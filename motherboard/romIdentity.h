@@ -4,8 +4,8 @@
 
 #include <stdint.h>
 
-#include "run/portable.h"
-#include "run/text.h"
+#include "machine/portable.h"
+#include "machine/text.h"
 
 struct RomIdentity {
     // A compile-time zero state, so static instances need no start-up code

@@ -5,7 +5,7 @@
 
 #include <stdint.h>
 
-#include "run/text.h"
+#include "machine/text.h"
 
 extern uint8_t abortRequested;
 extern uint8_t pauseDisabled;

@@ -4,7 +4,7 @@
 
 #include <stdint.h>
 
-#include "run/text.h"
+#include "machine/text.h"
 
 Text byteToHex(uint8_t value);
 Text wordToHex(uint16_t value);

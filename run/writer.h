@@ -5,7 +5,7 @@
 
 #include <stdint.h>
 
-#include "run/text.h"
+#include "machine/text.h"
 
 enum { colorGreen = 2, colorLightGrey = 7, colorLightRed = 12 };
 

@@ -15,14 +15,6 @@ uint8_t readMemByte(uint16_t segment, uint16_t offset) {
     return (pc ? *pc : current()).memory.read(sim::linear(segment, offset));
 }
 
-uint16_t readMemWord(uint16_t segment, uint16_t offset) {
-    auto& m = current().memory;
-    // The second byte wraps within the segment, as on an 8088.
-    uint8_t lo = m.read(sim::linear(segment, offset));
-    uint8_t hi = m.read(sim::linear(segment, static_cast<uint16_t>(offset + 1)));
-    return static_cast<uint16_t>(lo | (hi << 8));
-}
-
 void dataAddress(void* object, uint16_t size, uint16_t& segment, uint16_t& offset) {
     current().memory.mapHostObject(object, size, segment, offset);
 }

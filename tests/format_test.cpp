@@ -3,7 +3,7 @@
 #include <string>
 
 #include "run/format.h"
-#include "run/text.h"
+#include "machine/text.h"
 #include "tests/support.h"
 
 namespace {

@@ -27,6 +27,13 @@ for dir in $probe dos $host; do
     fi
   done
 done
+# machine/ is the bottom of the probe: the seam and the text type, which
+# every other folder may use and which uses nothing of theirs.
+above=$(grep -ho '^#include "[a-z_]*/' machine/*.cpp machine/*.h 2>/dev/null | sed 's/#include "//; s#/$##' | sort -u | grep -vx machine)
+for used in $above; do
+  echo "machine/ includes $used/: $(grep -ln "^#include \"$used/" machine/*.cpp machine/*.h | tr '\n' ' ')"
+  status=1
+done
 # identify/ and emulator/ are reached through their entries alone; their
 # other headers are the parts' own, for the folder's files only.
 entries="identify/identify.h emulator/emulator.h emulator/dosprogram.h"

@@ -1,7 +1,7 @@
 // The one place where the probe's C++ differs between the host compiler
 // and Open Watcom's 16-bit wpp, which predates C++11.
-#ifndef HDCPROBE_RUN_PORTABLE_H
-#define HDCPROBE_RUN_PORTABLE_H
+#ifndef HDCPROBE_MACHINE_PORTABLE_H
+#define HDCPROBE_MACHINE_PORTABLE_H
 
 // PROBE_CONSTEXPR lets the host build static texts and records at compile
 // time (no start-up code); wpp runs the same constructors at start-up.

@@ -1,4 +1,4 @@
-#include "run/text.h"
+#include "machine/text.h"
 
 void appendChars(char* chars, uint8_t& length, int capacity, const char* s) {
     if (s == 0) return;

@@ -1,12 +1,12 @@
 // Fixed-size texts of the PC's 8-bit code page. No heap: a text is a length
 // byte and its characters, passed by value; anything that would grow past
 // the capacity is cut there.
-#ifndef HDCPROBE_RUN_TEXT_H
-#define HDCPROBE_RUN_TEXT_H
+#ifndef HDCPROBE_MACHINE_TEXT_H
+#define HDCPROBE_MACHINE_TEXT_H
 
 #include <stdint.h>
 
-#include "run/portable.h"
+#include "machine/portable.h"
 
 // Appends to a text's characters, cut at its capacity. Out of line, so
 // that a text made at a call site costs a call rather than a copy loop.
