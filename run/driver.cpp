@@ -30,13 +30,6 @@ Text upperCase(const Text& text) {
     return t;
 }
 
-uint8_t switchGiven(const Text& switchText) {
-    int16_t count = argumentCount();
-    for (int16_t i = 1; i <= count; ++i)
-        if (upperCase(argumentText(i)) == switchText) return 1;
-    return 0;
-}
-
 void showHelp() {
     consoleWriteLn("");
     consoleWriteLn("Command line switches/options:");
@@ -91,7 +84,15 @@ static bool helpAsked() {
 }
 
 static void takeRunSettings() {
-    for (int i = 0; i < probeSwitchCount; ++i) *probeSwitches[i].flag = switchGiven(probeSwitches[i].name);
+    // The tail read once: under DOS every read of it is a walk through the PSP.
+    Text tail = commandTail();
+    int16_t count = tailWordCount(tail);
+    for (int i = 0; i < probeSwitchCount; ++i) *probeSwitches[i].flag = 0;
+    for (int16_t w = 1; w <= count; ++w) {
+        Text word = upperCase(tailWord(tail, w));
+        for (int i = 0; i < probeSwitchCount; ++i)
+            if (word == probeSwitches[i].name) *probeSwitches[i].flag = 1;
+    }
     targetDrive = 0x80;
     targetDriveName = "Hard drive 0";
     if (driveOneAsked) targetDrive = 0x81;

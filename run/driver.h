@@ -17,7 +17,6 @@ extern uint8_t targetDrive;
 extern Text targetDriveName;
 
 Text upperCase(const Text& text);
-uint8_t switchGiven(const Text& switchText);
 void showHelp();
 Text getDateTimeString();
 void endOfRun();
