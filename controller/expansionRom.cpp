@@ -15,13 +15,26 @@ Text checksumText;
 uint8_t crcSizeByte;
 Text crcSizeText;
 RomIdentity controllerRom;
+const char crcNotFoundText[] = "[CRC NOT IN MY DATABASE]";
+
+SizeVerdict sizeVerdictOf(uint8_t sizeByte) {
+    if (sizeByte == 0) return sizeZero;
+    if (sizeByte & 0x01) return sizeOddKb;
+    if (sizeByte & 0x02) return sizeOddTwoKb;
+    if (sizeByte > 64) return sizeTooLarge;
+    if (sizeByte < 8) return sizeSmall;
+    if (sizeByte > largestCrcSizeByte) return sizeLarge;
+    return sizeUsual;
+}
+
+uint8_t crcSizeByteOf(uint8_t sizeByte) {
+    return sizeByte > largestCrcSizeByte ? static_cast<uint8_t>(largestCrcSizeByte) : sizeByte;
+}
 
 namespace {
 
 const uint16_t romSegment = 0xC800;
 const int16_t labelWidth = 25;
-// Controllers with more than 8 KB declared are identified by their first 8 KB.
-const uint8_t largestCrcSizeByte = 16;
 
 // Every finding starts after two empty lines.
 void beginNotice() {
@@ -150,24 +163,16 @@ void reportUnidentified() {
 
 // The size byte decides whether the ROM is worth measuring at all.
 bool sizeIsPlausible() {
-    if (romSizeByte == 0) {
-        reportZeroSize();
-        return false;
+    // clang-format off
+    switch (sizeVerdictOf(romSizeByte)) {
+        case sizeZero: reportZeroSize(); return false;
+        case sizeOddKb: reportOddSize(); return false;
+        case sizeOddTwoKb: reportSizeNotMultipleOf2K(); return false;
+        case sizeTooLarge: reportSizeTooLarge(); return false;
+        case sizeSmall: reportSmallSize(); return true;
+        default: return true;
     }
-    if (romSizeByte & 0x01) {
-        reportOddSize();
-        return false;
-    }
-    if (romSizeByte & 0x02) {
-        reportSizeNotMultipleOf2K();
-        return false;
-    }
-    if (romSizeByte > 64) {
-        reportSizeTooLarge();
-        return false;
-    }
-    if (romSizeByte < 8) reportSmallSize();
-    return true;
+    // clang-format on
 }
 
 void writeIdentityLine(const Text& line) {
@@ -202,7 +207,7 @@ void checkExpansionRom() {
     endProgress(1);
     writeOutLn("Checksum of that size  = " + checksumText + "  (simple byte addition)");
 
-    if (romSizeByte > largestCrcSizeByte) {
+    if (sizeVerdictOf(romSizeByte) == sizeLarge) {
         showProgress("Checksum of first 8 KB = Calculating ... ");
         Text first8k = getCs32BitString(romSegment, 8192);
         endProgress(1);
@@ -211,10 +216,9 @@ void checkExpansionRom() {
 
     if (checksum8 != "00") reportBadChecksum(checksum8);
 
-    crcSizeByte = romSizeByte;
+    crcSizeByte = crcSizeByteOf(romSizeByte);
     crcSizeText = declaredSizeText;
-    if (romSizeByte > largestCrcSizeByte) {
-        crcSizeByte = largestCrcSizeByte;
+    if (crcSizeByte != romSizeByte) {
         crcSizeText = "8 KB";
         reportLargeSize();
     }
@@ -233,7 +237,7 @@ void checkExpansionRom() {
         writeIdentityLine(controllerRom.line3);
         writeIdentityLine(controllerRom.line4);
     } else {
-        writeOutLn("[CRC NOT IN MY DATABASE]");
+        writeOutLn(crcNotFoundText);
     }
 
     if (controllerRom.found == 1 && Text(controllerRom.classText) == "SCSI") {

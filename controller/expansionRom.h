@@ -15,6 +15,17 @@ extern uint8_t crcSizeByte;    // units covered by the CRC-32: 16 at most
 extern Text crcSizeText;
 extern RomIdentity controllerRom;
 
+// The section's decisions, which --identify words in its own way. What a
+// size byte (units of 512 bytes) says: the first four end the section.
+enum SizeVerdict { sizeZero, sizeOddKb, sizeOddTwoKb, sizeTooLarge, sizeSmall, sizeLarge, sizeUsual };
+SizeVerdict sizeVerdictOf(uint8_t sizeByte);
+// The units the CRC-32 covers: controllers with more than 8 KB declared
+// are identified by their first 8 KB.
+enum { largestCrcSizeByte = 16 };
+uint8_t crcSizeByteOf(uint8_t sizeByte);
+// What the section shows for a CRC-32 that the catalogue lacks.
+extern const char crcNotFoundText[];
+
 void checkExpansionRom();
 
 // Back to the start-up state, for another run in the same process.

@@ -9,7 +9,6 @@ const char titleText[] = "XTIDE Universal BIOS (";
 const int16_t titleLength = sizeof titleText - 1;
 const uint16_t firstTitleOffset = 8;
 const uint16_t lastTitleOffset = 32;
-const uint16_t titleToVersion = 29;
 
 }  // namespace
 
@@ -29,7 +28,7 @@ Text getXtideVersion(uint16_t segment) {
     Text unknown = "???";
     uint16_t offset = findXtideTitle(segment);
     if (offset == 0) return unknown;
-    uint16_t v = static_cast<uint16_t>(offset + titleToVersion);
+    uint16_t v = static_cast<uint16_t>(offset + xtideTitleToVersion);
     if (readMemByte(segment, v) != 'v') return unknown;
     if (readMemByte(segment, static_cast<uint16_t>(v + 2)) != '.') return unknown;
     // Raw bytes: what the ROM holds is reported as it is.

@@ -7,6 +7,8 @@
 
 #include "machine/text.h"
 
+// Where the version follows the title, from the title's start.
+enum { xtideTitleToVersion = 29 };
 // Offset (8 to 32) at which the title starts in the segment, or 0.
 uint16_t findXtideTitle(uint16_t segment);
 // The title's first 25 characters, or an empty text.

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "controller/controllerCatalogue.h"
+#include "controller/expansionRom.h"
 #include "controller/xtide.h"
 #include "measure/checksum.h"
 #include "measure/crc32.h"
@@ -37,13 +38,24 @@ void identityLines(Found& f, const std::string& label, const RomIdentity& id) {
     }
 }
 
+// The probe's verdict on a size byte, in --identify's words.
 std::string sizeJudgement(uint8_t sizeByte) {
-    if (sizeByte == 0) return "illegal: a ROM of 0 KB";
-    if (sizeByte & 1) return "not a whole number of KB: suspect a corrupt ROM";
-    if (sizeByte & 2) return "not a multiple of 2 KB: suspect a corrupt ROM";
-    if (sizeByte > 64) return "too large for an XT-class hard disk controller";
-    if (sizeByte < 8) return "small for an XT-class hard disk controller";
-    if (sizeByte > 16) return "large for an XT-class hard disk controller";
+    switch (sizeVerdictOf(sizeByte)) {
+        case sizeZero:
+            return "illegal: a ROM of 0 KB";
+        case sizeOddKb:
+            return "not a whole number of KB: suspect a corrupt ROM";
+        case sizeOddTwoKb:
+            return "not a multiple of 2 KB: suspect a corrupt ROM";
+        case sizeTooLarge:
+            return "too large for an XT-class hard disk controller";
+        case sizeSmall:
+            return "small for an XT-class hard disk controller";
+        case sizeLarge:
+            return "large for an XT-class hard disk controller";
+        case sizeUsual:
+            break;
+    }
     return "usual for an XT-class hard disk controller";
 }
 
@@ -98,8 +110,8 @@ void romsOwnText(Found& f, const std::string& reportText, const std::string& rom
 // The XTIDE Universal BIOS version as the ROM carries it: behind the
 // title where the report looks, or else the first text after the title.
 std::string xtideVersion(uint16_t title) {
-    if (readMemByte(0xC800, static_cast<uint16_t>(title + 29)) == 'v')
-        return romText(0xC800, static_cast<uint16_t>(title + 29), 1, 0x200, false);
+    const uint16_t behind = static_cast<uint16_t>(title + xtideTitleToVersion);
+    if (readMemByte(0xC800, behind) == 'v') return romText(0xC800, behind, 1, 0x200, false);
     uint16_t at = title;
     while (at < 0x200 && printable(readMemByte(0xC800, at))) ++at;
     const uint16_t gap = at;
@@ -154,6 +166,10 @@ void optionRom(Found& f, const uint8_t* bytes, size_t n) {
         f.kindLine = "option ROM (55h AAh), " + bytesText(n);
         f.imageSize = n;
         size_t declared = 0;
+        // The probe's window for the size byte; without one, what the
+        // image holds up to the largest window.
+        const size_t widest = largestCrcSizeByte * 512u;
+        size_t crcCount = n < widest ? n : widest;
         if (n < 3) {
             // What the bus would give in its place is no part of the dump.
             f.sizeJudgement = "missing: the image ends before its third byte";
@@ -164,6 +180,7 @@ void optionRom(Found& f, const uint8_t* bytes, size_t n) {
             f.declaredSize = declared;
             f.sizeByte = str(byteToHex(sizeByte));
             f.sizeJudgement = sizeJudgement(sizeByte);
+            if (sizeByte != 0) crcCount = crcSizeByteOf(sizeByte) * 512u;
             add(f, "Declared size", str(romSizeText(sizeByte)) + " (third byte is " + f.sizeByte + ")");
             more(f, f.sizeJudgement);
         }
@@ -176,9 +193,6 @@ void optionRom(Found& f, const uint8_t* bytes, size_t n) {
             f.checksumGood = f.checksum == "00";
             add(f, "Checksum (8-bit)", f.checksum + (*f.checksumGood ? "  (good)" : "  (should be 00)"));
         }
-        // The declared size, at most 8 KB; without one, what the image holds.
-        size_t crcCount = declared > 8192 ? 8192 : declared;
-        if (crcCount == 0) crcCount = n < 8192 ? n : 8192;
         crcText = longToHex(static_cast<uint32_t>(getCrc32longInt(0xC800, static_cast<int32_t>(crcCount))), 8);
         f.crc32 = str(crcText);
         f.crc32Window = "first " + coverText(crcCount);
@@ -207,7 +221,7 @@ void optionRom(Found& f, const uint8_t* bytes, size_t n) {
             add(f, "Class", f.classText);
             return;
         }
-        if (!publicDump(f, true, bytes, n)) add(f, "CRC32 indicates", "[CRC NOT IN MY DATABASE]");
+        if (!publicDump(f, true, bytes, n)) add(f, "CRC32 indicates", crcNotFoundText);
     });
 }
 
@@ -216,16 +230,16 @@ void bios(Found& f, const uint8_t* bytes, size_t n) {
         f.kind = "motherboard BIOS";
         f.kindLine = "motherboard BIOS, " + bytesText(n) + ", ends at FFFFFh";
         f.imageSize = n;
-        if (n < 8192) f.notes.push_back("under 8 KB: the rest of FE000h-FFFFFh reads FFh");
+        if (n < static_cast<size_t>(biosBlockSize)) f.notes.push_back("under 8 KB: the rest of FE000h-FFFFFh reads FFh");
         uint8_t model = readMemByte(0xFFFF, 0x000E);
         f.modelByte = str(byteToHex(model));
         f.model = str(modelByteText(model));
         f.date = cp437(str(memToString(0xFFFF, 0x0005, 8, 1)));
         add(f, "Model byte at FFFFE", f.modelByte + "        (" + f.model + ")");
         add(f, "Date at FFFF5", f.date);
-        f.checksum = str(getCs32BitString(0xFE00, 8192));
+        f.checksum = str(getCs32BitString(biosBlockSegment, biosBlockSize));
         add(f, "Checksum of last 8 KB", f.checksum + "  (simple byte addition)");
-        crcText = longToHex(static_cast<uint32_t>(getCrc32longInt(0xFE00, 8192)), 8);
+        crcText = longToHex(static_cast<uint32_t>(getCrc32longInt(biosBlockSegment, biosBlockSize)), 8);
         f.crc32 = str(crcText);
         f.crc32Window = "last 8 KB";
         add(f, "CRC32 of " + f.crc32Window, f.crc32);
@@ -241,7 +255,7 @@ void bios(Found& f, const uint8_t* bytes, size_t n) {
         }
         f.looksLikeBios = id.found || sim::jumpsAtResetVector(bytes, n);
         if (!id.found) {
-            if (!publicDump(f, false, bytes, n)) add(f, "BIOS identified as", "[UNABLE TO IDENTIFY]");
+            if (!publicDump(f, false, bytes, n)) add(f, "BIOS identified as", biosNotFoundText);
             return;
         }
         f.identified = true;
@@ -251,9 +265,9 @@ void bios(Found& f, const uint8_t* bytes, size_t n) {
         // version at FFFE1h, a family banner at FE000h.
         const std::string first = str(id.line1);
         if (bySignature && first == "GLaBIOS") {
-            romsOwnText(f, str(id.line2), romText(0xFE00, 0x1FE1, 13, 0x2000));
+            romsOwnText(f, str(id.line2), romText(biosBlockSegment, 0x1FE1, 13, biosBlockSize));
         } else if (bySignature && first.size() == 15 && first.back() == 'v') {
-            romsOwnText(f, first, romText(0xFE00, 0, 15, 0x2000));
+            romsOwnText(f, first, romText(biosBlockSegment, 0, 15, biosBlockSize));
         }
         f.classText = str(id.classText);
         f.scansExpansionRoms = id.supportsExpansionRoms;

@@ -16,9 +16,8 @@ Text biosDateText;
 Text biosClassLabel;
 uint8_t classMismatch;
 
-// The last 8 KB of the BIOS, FE000h to FFFFFh: what the catalogue keys on.
-static const uint16_t lastBlockSegment = 0xFE00;
-static const int32_t lastBlockSize = 8192;
+const int32_t biosBlockSize = 8192;
+const char biosNotFoundText[] = "[UNABLE TO IDENTIFY]";
 
 Text modelByteText(uint8_t model) {
     // clang-format off
@@ -76,12 +75,12 @@ void checkMotherboardBios() {
     // The result lines are at least as long as the progress texts, so
     // they cover them without clearing.
     showProgress("Checksum of last 8 KB = Calculating ... ");
-    Text sum = getCs32BitString(lastBlockSegment, lastBlockSize);
+    Text sum = getCs32BitString(biosBlockSegment, biosBlockSize);
     endProgress(0);
     writeOutLn("Checksum of last 8 KB = " + sum + "  (simple byte addition)");
 
     showProgress("CRC32 of last 8 KB    = Calculating ... ");
-    crcText = longToHex(static_cast<uint32_t>(getCrc32longInt(lastBlockSegment, lastBlockSize)), 8);
+    crcText = longToHex(static_cast<uint32_t>(getCrc32longInt(biosBlockSegment, biosBlockSize)), 8);
     endProgress(0);
     writeOutLn("CRC32 of last 8 KB    = " + crcText + "        ");
 
@@ -93,7 +92,7 @@ void checkMotherboardBios() {
         if (motherboardRom.found == 1)
             writeIdentityLines("Identified as         = ");
         else
-            writeOutLn("BIOS identified as    = [UNABLE TO IDENTIFY]");
+            writeOutLn("BIOS identified as    = " + Text(biosNotFoundText));
     }
 
     if (motherboardRom.found == 1 && motherboardRom.supportsExpansionRoms == 0) {
