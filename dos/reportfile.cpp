@@ -76,13 +76,27 @@ Text dosErrorReason(uint16_t error) {
     return reason;
 }
 
-void writeHandle(uint16_t handle, const char* bytes, uint16_t count) {
-    union REGPACK r;
+// The registers of a write of COUNT bytes to a handle, and of a move of
+// the report's file pointer to OFFSET.
+void writeRegisters(union REGPACK& r, uint16_t handle, const char* bytes, uint16_t count) {
     clearRegisters(r);
     r.h.ah = dosWriteFile;
     r.w.bx = handle;
     r.w.cx = count;
     r.w.dx = FP_OFF(bytes);
+}
+
+void seekRegisters(union REGPACK& r, uint16_t handle, uint32_t offset) {
+    clearRegisters(r);
+    r.w.ax = dosMoveFilePointer << 8;
+    r.w.bx = handle;
+    r.w.cx = static_cast<uint16_t>(offset >> 16);
+    r.w.dx = static_cast<uint16_t>(offset);
+}
+
+void writeHandle(uint16_t handle, const char* bytes, uint16_t count) {
+    union REGPACK r;
+    writeRegisters(r, handle, bytes, count);
     dosCall(r);
 }
 
@@ -119,17 +133,9 @@ uint16_t reportDuplicate;  // an open duplicate of the handle, or 0
 // bytes ends the file there): no checks, for the way out.
 void seekAndWrite(uint32_t offset, const char* bytes, uint16_t count) {
     union REGPACK r;
-    clearRegisters(r);
-    r.w.ax = dosMoveFilePointer << 8;
-    r.w.bx = reportHandle;
-    r.w.cx = static_cast<uint16_t>(offset >> 16);
-    r.w.dx = static_cast<uint16_t>(offset);
+    seekRegisters(r, reportHandle, offset);
     if (fileCall(r)) return;
-    clearRegisters(r);
-    r.h.ah = dosWriteFile;
-    r.w.bx = reportHandle;
-    r.w.cx = count;
-    r.w.dx = FP_OFF(bytes);
+    writeRegisters(r, reportHandle, bytes, count);
     fileCall(r);
 }
 
@@ -175,11 +181,7 @@ void failReport(const char* verb, const Text& reason) {
 // failed call ends the run, with OR_ELSE as its cause when given.
 uint16_t writeReportBytes(const char* bytes, uint16_t count, const char* orElse) {
     union REGPACK r;
-    clearRegisters(r);
-    r.h.ah = dosWriteFile;
-    r.w.bx = reportHandle;
-    r.w.cx = count;
-    r.w.dx = FP_OFF(bytes);
+    writeRegisters(r, reportHandle, bytes, count);
     if (fileCall(r)) {
         if (orElse != 0) failReport("write", orElse);
         failReport("write", dosErrorReason(r.w.ax));
@@ -189,11 +191,7 @@ uint16_t writeReportBytes(const char* bytes, uint16_t count, const char* orElse)
 
 void seekReport(uint32_t offset) {
     union REGPACK r;
-    clearRegisters(r);
-    r.w.ax = dosMoveFilePointer << 8;
-    r.w.bx = reportHandle;
-    r.w.cx = static_cast<uint16_t>(offset >> 16);
-    r.w.dx = static_cast<uint16_t>(offset);
+    seekRegisters(r, reportHandle, offset);
     if (fileCall(r)) failReport("write", dosErrorReason(r.w.ax));
 }
 

@@ -16,19 +16,8 @@ const ProbeSwitch probeSwitches[probeSwitchCount] = {
 };
 // clang-format on
 
-int16_t tailWordCount(const Text& tail) {
-    int16_t words = 0;
-    bool inWord = false;
-    for (int i = 0; i < tail.length; ++i) {
-        bool blank = static_cast<uint8_t>(tail.chars[i]) <= 0x20;
-        if (!blank && !inWord) ++words;
-        inWord = !blank;
-    }
-    return words;
-}
-
-Text tailWord(const Text& tail, int16_t index) {
-    Text word;
+// Counts the words, and collects the one at index (from 1) into word.
+static int16_t scanWords(const Text& tail, int16_t index, Text& word) {
     int16_t words = 0;
     bool inWord = false;
     for (int i = 0; i < tail.length; ++i) {
@@ -37,6 +26,17 @@ Text tailWord(const Text& tail, int16_t index) {
         inWord = !blank;
         if (!blank && words == index) word.append(tail.chars[i]);
     }
+    return words;
+}
+
+int16_t tailWordCount(const Text& tail) {
+    Text unused;
+    return scanWords(tail, 0, unused);
+}
+
+Text tailWord(const Text& tail, int16_t index) {
+    Text word;
+    scanWords(tail, index, word);
     return word;
 }
 
