@@ -125,7 +125,7 @@ while [ $# -gt 0 ]; do
           dos=$2 ;;
         --floppy) floppy=$2 ;;
         --floppy-free)
-          [[ $2 =~ ^[0-9]{1,6}$ ]] || fail "--floppy-free is a number of bytes, not '$2'"
+          [[ $2 =~ ^[0-9]{1,9}$ ]] || fail "--floppy-free is a number of bytes, not '$2'"
           free=$((10#$2)) ;;
         --out) out=$2 ;;
         --fail|--hang) fault "${1#--}" "$2" ;;
@@ -160,7 +160,7 @@ command -v chdman >/dev/null || need "chdman (mame-tools)" "mame mame-tools mtoo
 command -v mcopy >/dev/null || need "mcopy (mtools)" "mame mame-tools mtools"
 command -v python3 >/dev/null || need python3 python3
 # nasm assembles the fault card and MS-DOS 2.00's BIOS layer
-if [ -n "$faultcard" ] || [ -z "$floppy" -a "$dos" = msdos2 ]; then command -v nasm >/dev/null || need nasm nasm; fi
+if [ -n "$faultcard" ] || { [ -z "$floppy" ] && [ "$dos" = msdos2 ]; }; then command -v nasm >/dev/null || need nasm nasm; fi
 [ -z "$protect" ] || [ "$(id -u)" != 0 ] || command -v setpriv >/dev/null || need "setpriv (util-linux)" util-linux
 [ -z "$missing" ] || exit 3
 
