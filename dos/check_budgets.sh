@@ -1,28 +1,32 @@
 #!/bin/sh
 # The budgets of HDCPROBE.EXE, checked on every DOS build and printed:
-# only 8088 instructions in its code, at most 48 KB on disk, at most 128 KB
-# of memory to run. Usage: check_budgets.sh EXE MAP STAMP, with wdis on
-# PATH; the objects the map names are read from the map's folder.
+# only 8088 instructions in the code that runs, at most 48 KB on disk, at
+# most 128 KB of memory to run. Usage: check_budgets.sh FULL MAP PACKED
+# UNPACKER, with wdis on PATH: FULL the program in one piece, MAP its map
+# (the objects it names are read from the map's folder), PACKED the same
+# program behind the unpacker, UNPACKER the unpacker as nasm made it.
 set -e
 absolute() { echo "$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"; }
-exe=$(absolute "$1") map=$(absolute "$2") stamp=$3
+exe=$(absolute "$1") map=$(absolute "$2") packed=$(absolute "$3") unpacker=$(absolute "$4")
 work=$(mktemp -d "${TMPDIR:-/tmp}/hdcprobe-budgets-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 bad=0
 
-# The MZ header: bytes in the last page, pages, header paragraphs, the
-# paragraphs DOS must give beyond the image.
-od -An -v -tu2 -j0 -N14 "$exe" | tr -s ' ' '\n' | sed '/^$/d' >"$work/header"
-word() { sed -n "$1p" "$work/header"; }
-[ "$(word 1)" = 23117 ] || { echo "$exe: not an MZ executable" >&2; exit 1; }
-last=$(word 2) pages=$(word 3) headerParagraphs=$(word 5) minExtra=$(word 6)
-fileSize=$(wc -c <"$exe")
-imageEnd=$((pages * 512))
-[ "$last" -ne 0 ] && imageEnd=$((imageEnd - 512 + last))
-headerBytes=$((headerParagraphs * 16))
-imageSize=$((imageEnd - headerBytes))
-# PSP, load image, and what the header asks for beyond it (data and stack).
-memory=$((256 + imageSize + minExtra * 16))
+# mz EXE: reads its MZ header into headerBytes, fileSize, memory (PSP,
+# load image and what the header asks for beyond it: data and stack) and
+# entry (IP).
+mz() {
+  od -An -v -tu2 -j0 -N22 "$1" | tr -s ' ' '\n' | sed '/^$/d' >"$work/header"
+  word() { sed -n "$1p" "$work/header"; }
+  [ "$(word 1)" = 23117 ] || { echo "$1: not an MZ executable" >&2; exit 1; }
+  last=$(word 2) pages=$(word 3) headerParagraphs=$(word 5) minExtra=$(word 6) entry=$(word 11)
+  fileSize=$(wc -c <"$1")
+  imageEnd=$((pages * 512))
+  [ "$last" -ne 0 ] && imageEnd=$((imageEnd - 512 + last))
+  headerBytes=$((headerParagraphs * 16))
+  memory=$((256 + imageEnd - headerBytes + minExtra * 16))
+}
+mz "$exe"
 # Watcom's small model never grows past one 64 KB data group, whatever
 # the start-up code does with the memory it was given.
 dataStart=$(awk '$1 == "DGROUP" { split($2, a, ":"); print a[1] }' "$map")
@@ -108,26 +112,48 @@ while read -r start end; do
 done <"$work/code"
 skipped=$(awk '$1 == "text" { n += $3 - $2 } END { print n + 0 }' "$work/ranges")
 
-grep -v '^text' "$work/ranges" | while read -r start end; do
-  objdump -D -b binary -m i8086 --start-address="$start" --stop-address="$end" "$exe"
-done | awk -F'\t' -v exe="$exe" -v hdr="$headerBytes" -v bad8088="$not8088" -v prefix="$prefixes" '
-  function hex(s,   v, k) { v = 0; for (k = 1; k <= length(s); k++) v = v * 16 + index("0123456789abcdef", substr(s, k, 1)) - 1; return v }
-  NF >= 3 && $1 ~ /^ *[0-9a-f]+:$/ {
-    n = split(toupper($2), bytes, " ")
-    i = 1
-    while (i <= n && bytes[i] ~ prefix) i++
-    if (bytes[i] ~ bad8088) {
-      addr = $1; gsub(/[ :]/, "", addr)
-      printf "%s: not an 8088 instruction at image offset %05X: %s\n", exe, hex(addr) - hdr, $3 >"/dev/stderr"
-      bad = 1
+# scan8088 FILE HEADER-BYTES: objdump's reading of each range "START END"
+# of FILE on standard input; any instruction an 8088 does not have is named.
+scan8088() {
+  while read -r start end; do
+    objdump -D -b binary -m i8086 --start-address="$start" --stop-address="$end" "$1"
+  done | awk -F'\t' -v exe="$1" -v hdr="$2" -v bad8088="$not8088" -v prefix="$prefixes" '
+    function hex(s,   v, k) { v = 0; for (k = 1; k <= length(s); k++) v = v * 16 + index("0123456789abcdef", substr(s, k, 1)) - 1; return v }
+    NF >= 3 && $1 ~ /^ *[0-9a-f]+:$/ {
+      n = split(toupper($2), bytes, " ")
+      i = 1
+      while (i <= n && bytes[i] ~ prefix) i++
+      if (bytes[i] ~ bad8088) {
+        addr = $1; gsub(/[ :]/, "", addr)
+        printf "%s: not an 8088 instruction at image offset %05X: %s\n", exe, hex(addr) - hdr, $3 >"/dev/stderr"
+        bad = 1
+      }
     }
-  }
-  END { exit bad }' || bad=1
+    END { exit bad }'
+}
+grep -v '^text' "$work/ranges" | scan8088 "$exe" "$headerBytes" || bad=1
+fullSize=$fileSize fullMemory=$memory
 
-echo "HDCPROBE.EXE: $fileSize bytes on disk (at most 49152); only 8088 instructions in its $ownBytes bytes of own code and $libraryBytes of library code ($skipped bytes of text among them skipped)"
-echo "HDCPROBE.EXE: $memory bytes of memory to run, PSP included (at most 131072); $worstMemory with a full 64 KB data group"
-[ "$fileSize" -le 49152 ] || { echo "$exe: larger than 48 KB" >&2; bad=1; }
-[ "$memory" -le 131072 ] || { echo "$exe: needs more than 128 KB of memory" >&2; bad=1; }
-[ "$worstMemory" -le 131072 ] || { echo "$exe: could grow past 128 KB of memory" >&2; bad=1; }
+# The packed program: the unpacker's code, from its entry to its end, as
+# nasm made it (its fields before the entry are filled in), then the
+# relocations and the packed data, which the unpacker only reads.
+mz "$packed"
+unpackerSize=$(wc -c <"$unpacker")
+if ! cmp -s -i "$((headerBytes + entry)):$entry" -n "$((unpackerSize - entry))" "$packed" "$unpacker"; then
+  echo "$packed: does not start with the unpacker $unpacker" >&2
+  bad=1
+fi
+echo "$((headerBytes + entry)) $((headerBytes + unpackerSize))" | scan8088 "$packed" "$headerBytes" || bad=1
+# The program runs where the unpacker put it, as far above the load
+# segment as it needs more memory than in one piece.
+worstMemory=$((worstMemory + memory - fullMemory))
+
+name=$(basename "$exe")
+echo "$name: $fullSize bytes on disk (at most 49152); only 8088 instructions in its $ownBytes bytes of own code and $libraryBytes of library code ($skipped bytes of text among them skipped)"
+echo "HDCPROBE.EXE: $fileSize bytes on disk, $name packed (at most 49152); only 8088 instructions in the $((unpackerSize - entry)) bytes of the unpacker's code"
+echo "HDCPROBE.EXE: $memory bytes of memory to run, PSP included (at most 131072; $name: $fullMemory); $worstMemory with a full 64 KB data group"
+[ "$fullSize" -le 49152 ] || { echo "$exe: larger than 48 KB" >&2; bad=1; }
+[ "$fileSize" -le 49152 ] || { echo "$packed: larger than 48 KB" >&2; bad=1; }
+[ "$memory" -le 131072 ] || { echo "$packed: needs more than 128 KB of memory" >&2; bad=1; }
+[ "$worstMemory" -le 131072 ] || { echo "$packed: could grow past 128 KB of memory" >&2; bad=1; }
 [ "$bad" -eq 0 ] || exit 1
-touch "$stamp"

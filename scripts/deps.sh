@@ -5,7 +5,7 @@
 set -e
 . "$(dirname "$0")/common.sh"
 
-PACKAGES="git g++ cmake ninja-build libgtest-dev zlib1g-dev libtomlplusplus-dev libx86emu-dev libminizip-dev libbz2-dev libmd-dev nlohmann-json3-dev clang clang-format libclang-rt-14-dev tmux xz-utils dosbox mame mame-tools mtools python3 unzip console-data groff-base nasm $*"
+PACKAGES="git g++ cmake ninja-build libgtest-dev zlib1g-dev libtomlplusplus-dev libx86emu-dev libminizip-dev libbz2-dev libmd-dev liblz4-dev nlohmann-json3-dev clang clang-format libclang-rt-14-dev tmux xz-utils dosbox mame mame-tools mtools python3 unzip console-data groff-base nasm $*"
 
 missing=""
 for p in $PACKAGES; do

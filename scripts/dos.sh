@@ -75,7 +75,7 @@ if ! cmake --build $dos_build --clean-first >"$log" 2>&1; then
   rm -f "$log"
   exit 1
 fi
-grep '^HDCPROBE.EXE: ' "$log" >&2 || true
+grep -E '^HDC(PROBE|FULL).EXE: ' "$log" >&2 || true
 rm -f "$log"
 
 # The boot floppy for an XT: a 360 KB FreeDOS disk (boot sector, kernel
