@@ -115,26 +115,45 @@ aimed() {
   if [ -n "$3" ]; then figure "$1" "$2 s" "at most $3 s" "$(within "$2" "$3")"; else figure "$1" "$2 s"; fi
 }
 
-# floppy NAME PREFIX [GLABIOS-TARGET TURBO-TARGET]: the figures of one floppy.
+# own RUN: the program's own run, from its banner to its end, outside its
+# 3-second wait (the unpacking before the banner is counted in its load).
+own() {
+  minus "$(minus "$(seconds "$1" run)" "$(minus "$(seconds "$1" "Enter to banner")" "$(seconds "$1" "DOS loading HDCPROBE.EXE")")")" \
+    "$(seconds "$1" wait)"
+}
+# loading RUN WHAT [BANNER-TARGET PART1-TARGET]: what a person at the
+# prompt waits for.
+loading() {
+  load=$(seconds "$1" "DOS loading HDCPROBE.EXE") banner=$(seconds "$1" "Enter to banner") part1=$(seconds "$1" "Enter to Part 1")
+  figure "$2: DOS loading HDCPROBE.EXE" "$load s"
+  figure "  its hand-over to the banner (unpacking, start-up)" "$(minus "$banner" "$load") s"
+  aimed "  Enter to banner" "$banner" "$3"
+  aimed "  Enter to Part 1" "$part1" "$4"
+}
+# floppy NAME PREFIX [GLABIOS-TARGET COST-TARGET WITH-TARGET WITHOUT-TARGET
+#        BANNER-TARGET PART1-TARGET]: the figures of one floppy; the targets
+# of the runs' own times are those of the program in one piece, 0.3 s added.
 floppy() {
   echo " $1:"
-  total=$(seconds "${2}glabios" run) wait=$(seconds "${2}glabios" wait)
-  outside=$(minus "$total" "$wait")
-  aimed "GLaBIOS, XUB at C8000h (sections 1-3): outside the wait" "$outside" "$3"
+  loading "${2}glabios" "GLaBIOS" "$7" "$8"
+  loading "${2}turbo" "Turbo XT"
+  outside=$(own "${2}glabios")
+  aimed "GLaBIOS, XUB at C8000h (sections 1-3): banner on, outside wait" "$outside" "$3"
   figure "  its floppy writes" "$(writes "${2}glabios")"
-  with=$(minus "$(seconds "${2}turbo" run)" "$(seconds "${2}turbo" wait)")
-  without=$(minus "$(seconds "${2}turbo-nofile" run)" "$(seconds "${2}turbo-nofile" wait)")
+  with=$(own "${2}turbo") without=$(own "${2}turbo-nofile")
   cost=$(minus "$with" "$without")
   aimed "Turbo XT, XUB at D0000h (sections 1-5): what /FILE costs" "$cost" "$4"
-  figure "  outside the wait with /FILE, without" "$with s, $without s"
+  aimed "  banner on, outside the wait, with /FILE" "$with" "$5"
+  aimed "  the same without /FILE" "$without" "$6"
   figure "  its floppy writes" "$(writes "${2}turbo")"
   for part in 1 2 3 4 5; do
     figure "  section $part with /FILE, without" "$(seconds "${2}turbo" "Part $part of 5") s, $(seconds "${2}turbo-nofile" "Part $part of 5") s"
   done
 }
-echo " /FILE /NOPAUSE, emulated seconds; the /FILE cost is the run's time outside its 3-second wait"
-echo " with /FILE /NOPAUSE less that of the same run with /NOPAUSE."
-floppy "the project's boot floppy, $dos_build/HDCPROBE.IMG" "" 2.5 2.0
+echo " /FILE /NOPAUSE, emulated seconds; Enter is the batch line before the program's shown; the"
+echo " /FILE cost is the run's time from its banner, outside its 3-second wait, with /FILE /NOPAUSE"
+echo " less that of the same run with /NOPAUSE."
+floppy "the project's boot floppy, $dos_build/HDCPROBE.IMG" "" 2.43 2.0 14.90 13.02
 s1=$(seconds glabios "before Part 1")
 figure "  GLaBIOS: start, 3-second wait, /FILE notice, file created" "$s1 s"
 figure "  GLaBIOS: section 1 (processor)" "$(seconds glabios "Part 1 of 5") s"
@@ -143,7 +162,7 @@ figure "  GLaBIOS: section 2 (BIOS: sum, CRC-32 of 8 KB)" "$s2 s" "at most 0.45 
 s3=$(seconds glabios "Part 3 of 5")
 figure "  GLaBIOS: section 3 (option ROM, XUB), closing the file" "$s3 s" "at most 1.2 s" "$(within "$s3" 1.2)"
 if [ -f "$work/common-glabios.status" ]; then
-  floppy "a common floppy: FreeDOS, a 150 KB file, then HDCPROBE.EXE" common- 3.8 3.8
+  floppy "a common floppy: FreeDOS, a 150 KB file, then HDCPROBE.EXE" common- 3.24 3.8 16.70 13.02 4.0 7.6
 fi
 # Its own disk driver, not IBM's: the figures to compare, with no target.
 floppy "MS-DOS 2.00's floppy (scripts/xt.sh --dos msdos2), laid out as the project's" msdos2-

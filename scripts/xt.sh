@@ -60,7 +60,9 @@
 #
 # Prints the program's lines as they finally stand on the XT's screen (in
 # colour on a terminal), then the emulated time of the run and of each
-# section, and the floppy writes the run made (INT 13h calls and sectors).
+# section, DOS's load of it and the times from Enter (the batch line
+# before it) to its banner and to Part 1, and the floppy writes the run
+# made (INT 13h calls and sectors).
 # DIR holds screen.txt, screen-colour.txt, HDCPROBE.TXT (read back from the
 # floppy), final.txt (the whole last screen) and screen.png (its picture),
 # the cells, times.txt, floppy.txt (every floppy call from RAM: time,

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <random>
 #include <stdexcept>
 
@@ -142,6 +143,20 @@ protected:
         auto program = sim::loadDosProgram(path_, error);
         ASSERT_TRUE(program) << error;
         program_ = *program;
+    }
+
+    // Runs a helper program built beside HDCPROBE.EXE on pc, its screen's
+    // output into terminal; nothing, and why in error, when it cannot be
+    // loaded.
+    std::optional<sim::EmulatorResult> runBeside(const std::string& name, sim::Pc& pc, std::string& terminal,
+                                                 std::string& error) {
+        auto program = sim::loadDosProgram(path_.substr(0, path_.rfind('/') + 1) + name, error);
+        if (!program) return std::nullopt;
+        std::string standardError;
+        pc.console.setOutputString(&terminal);
+        sim::EmulatorOptions options;
+        options.standardError = &standardError;
+        return sim::runDosProgram(pc, *program, "", options);
     }
 
     // check: more to see in the DOS build's run (the native one is the same).
@@ -349,21 +364,15 @@ TEST_F(DosBuild, AFullDiskKeepsAllOfTheReportThatFitsOnEveryDos) {
 // and the sum against the host's portable loops, at lengths around their
 // rounds and runs and past 64 KB, over random bytes at C8000h.
 TEST_F(DosBuild, The8088LoopsGiveThePortableLoopsCrcAndSum) {
-    std::string path = path_.substr(0, path_.rfind('/') + 1) + "SUMCHECK.EXE";
-    std::string error;
-    auto program = sim::loadDosProgram(path, error);
-    if (!program) GTEST_SKIP() << error;
     sim::MachineConfig config = testing_support::defaultMachine();
     config.optionRom.resize(sim::kOptionRomLimit - sim::kOptionRomBase);
     std::mt19937 random(20);
     for (uint8_t& b : config.optionRom) b = static_cast<uint8_t>(random());
     sim::Pc pc(config);
-    std::string terminal, standardError;
-    pc.console.setOutputString(&terminal);
-    sim::EmulatorOptions options;
-    options.standardError = &standardError;
-    auto result = sim::runDosProgram(pc, *program, "", options);
-    ASSERT_EQ(result.stopReason, "");
+    std::string terminal, error;
+    auto result = runBeside("SUMCHECK.EXE", pc, terminal, error);
+    if (!result) GTEST_SKIP() << error;
+    ASSERT_EQ(result->stopReason, "");
     std::vector<std::string> lines = pc.console.screen().transcript();
     while (!lines.empty() && lines.back().empty()) lines.pop_back();
     ASSERT_EQ(lines.size(), 24u) << terminal;
@@ -375,6 +384,26 @@ TEST_F(DosBuild, The8088LoopsGiveThePortableLoopsCrcAndSum) {
                   std::to_string(n) + " " + std::string(crc.chars, crc.length) + " " + std::string(sum.chars, sum.length));
     }
     sim::install(nullptr);
+}
+
+// PACKED.EXE is PACKFULL.EXE through the packer of HDCPROBE.EXE: long
+// literal runs, long matches at distances 1 to 3, relocations in two
+// paragraphs 1000h apart, an odd length. Each checks how it was started
+// (DS, ES, SS:SP, its relocations, DF, its bytes) and ends with 80h and the
+// failed check's number, else with AL as it came.
+TEST_F(DosBuild, ThePackedProgramStartsAsItWouldInOnePiece) {
+    std::vector<int> codes;
+    for (const char* name : {"PACKFULL.EXE", "PACKED.EXE"}) {
+        SCOPED_TRACE(name);
+        sim::Pc pc(testing_support::defaultMachine());
+        std::string terminal, error;
+        auto result = runBeside(name, pc, terminal, error);
+        if (!result) GTEST_SKIP() << error;
+        ASSERT_EQ(result->stopReason, "");
+        EXPECT_LT(result->exitCode, 0x80) << "check " << (result->exitCode & 0x7F) << " failed";
+        codes.push_back(result->exitCode);
+    }
+    EXPECT_EQ(codes[0], codes[1]);
 }
 
 // The report so far is on the disk, committed with function 68h from DOS

@@ -113,6 +113,14 @@ def times(outdir):
         out.append("Emulated IBM 5160 (8088 at 4.77 MHz): HDCPROBE.EXE had run %.3f s, from DOS handing over,"
                    " when the XT was stopped before its end" % (end - start))
     out.append("  (%.1f s after power-on; screen texts are seen once a frame, to 0.017 s)" % start)
+    # What a person at the prompt waits for, from the batch line before
+    # the program's on the screen, as from the Enter that starts it.
+    if "batch-begin" in tl:
+        enter = tl["batch-begin"]
+        out.append("  DOS loading HDCPROBE.EXE %.3f s  (the batch line shown to EXEC's hand-over)" % (start - enter))
+        for key, name in (("banner", "banner"), ("part1", "Part 1")):
+            if key in tl:
+                out.append("  Enter to %s %.3f s" % (name, tl[key] - enter))
     steps = [("start", start)] + [(k, tl[k]) for k in ("part1", "part2", "part3", "part4", "part5") if k in tl]
     steps.append(("end", end))
     names = {"start": "before Part 1", "part1": "Part 1 of 5", "part2": "Part 2 of 5",
