@@ -164,7 +164,8 @@ figure "  GLaBIOS: section 3 (option ROM, XUB), closing the file" "$s3 s" "at mo
 if [ -f "$work/common-glabios.status" ]; then
   floppy "a common floppy: FreeDOS, a 150 KB file, then HDCPROBE.EXE" common- 3.24 3.8 16.70 13.02 4.0 7.6
 fi
-# Its own disk driver, not IBM's: the figures to compare, with no target.
-floppy "MS-DOS 2.00's floppy (scripts/xt.sh --dos msdos2), laid out as the project's" msdos2-
+# Its own disk driver, not IBM's: no target for what /FILE costs; the
+# others no worse than the program's in one piece (its own runs 0.3 s).
+floppy "MS-DOS 2.00's floppy (scripts/xt.sh --dos msdos2), laid out as the project's" msdos2- 2.87 "" 16.79 13.10 5.0 9.0
 [ -z "$check" ] || exit "$missed"
 exit 0
