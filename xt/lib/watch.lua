@@ -116,10 +116,19 @@ end)
 -- Floppy calls from RAM (DL below 80h) are noted: time, function, sector
 -- count, CX and DX.
 local cpu = manager.machine.devices[":maincpu"]
+-- The XT's memory refresh (DMA channel 0) reads every address of the
+-- first 64 KB once a second, the vectors too, whatever the processor is
+-- doing: it may read one just after that INT returned, the registers
+-- still those of the call. The processor reads a vector with the FLAGS of
+-- the INT just pushed (an 8088 pushes bits 12-15 and bit 1 set).
+local function entering_int()
+  local top = cpu.state["SS"].value * 16 + cpu.state["SP"].value
+  return (mem:read_u16(top) & 0xF002) == 0xF002
+end
 local disk_calls = {}
 INT13_TAP = mem:install_read_tap(0x4C, 0x4C, "xt_int13", function(offset, data, mask)
   local dx = cpu.state["DX"].value
-  if (dx & 0xFF) < 0x80 then
+  if (dx & 0xFF) < 0x80 and entering_int() then
     local at = cpu.state["CS"].value * 16 + ((cpu.state["IP"].value - 2) & 0xFFFF)
     if at < 0xA0000 and mem:read_u8(at) == 0xCD and mem:read_u8(at + 1) == 0x13 then
       local ax = cpu.state["AX"].value
@@ -134,7 +143,7 @@ INT10_TAP = mem:install_read_tap(0x40, 0x40, "xt_int10", function(offset, data, 
   local ax = cpu.state["AX"].value
   local rows = ax & 0xFF
   if ax >> 8 == 0x06 and rows >= 2 and rows <= 24 and cpu.state["CX"].value == 0
-     and cpu.state["DX"].value >> 8 == 24 then
+     and cpu.state["DX"].value >> 8 == 24 and entering_int() then
     local at = cpu.state["CS"].value * 16 + ((cpu.state["IP"].value - 2) & 0xFFFF)
     if mem:read_u8(at) == 0xCD and mem:read_u8(at + 1) == 0x10 then
       for r = 0, rows - 1 do scrolled[#scrolled + 1] = cells_of_row(r) end
