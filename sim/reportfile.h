@@ -1,14 +1,21 @@
 // The report file HDCPROBE.TXT, in the current directory or in memory.
 // Writes are held as the DOS program holds them (up to reportBufferSize
 // bytes) and go to the system as it hands them to DOS: whole sectors from
-// the start of the sector where the file ends, and at each commit and at
-// the close everything, the last sector padded with 1Ah, which the close
-// cuts away. So a failure shows at the same line in both runs, and the
-// file holds the same bytes at each commit. What is held also goes out
-// before every key wait and delay, where Ctrl-C may end the run; what was
-// written before a failure is in the file. On a disk too full for a
-// write, what fits goes in whole sectors and the file is cut at the
-// report's own end, as the DOS program leaves it.
+// the start of the sector where the file ends, and at each commit, at
+// each key wait and at the close everything, the last sector padded with
+// 1Ah, which the close cuts away. So the file holds the same bytes at each
+// commit. On a disk too full for a write, what fits goes in whole sectors
+// and the file is cut at the report's own end, as the DOS program leaves
+// it.
+// Where the two differ: what is held also goes out, padded, before every
+// other delay (the 100 ms pauses around section 5's resets), which the
+// DOS program does not do. On the host Ctrl-C ends the process in a delay
+// at once, and the file must keep every line shown; under DOS the break
+// is seen only at the next key wait, which writes first. So on a disk that
+// fills during section 5's first three steps, the host's run fails at the
+// pause after the step that filled it, and the DOS program at the commit
+// of step 5's wait: the file keeps the same whole sectors of the report,
+// and the failure's line stands lower on the DOS screen.
 #pragma once
 
 #include <cstddef>

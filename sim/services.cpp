@@ -61,7 +61,8 @@ char takeKey() { return current().keyboard.takeKey(); }
 void delayMs(uint16_t milliseconds, DelayWork work) {
     sim::Pc& pc = current();
     // Ctrl-C ends the host program at once, in a wait as anywhere: the
-    // lines shown before the wait are in the file.
+    // lines shown before the wait are in the file (which the DOS program
+    // does not need; see sim/reportfile.h).
     pc.report.flush();
     if (work != commitReportFirst) {
         pc.clock.delayMs(milliseconds);
