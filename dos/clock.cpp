@@ -33,22 +33,28 @@ void delayMs(uint16_t milliseconds, DelayWork work) {
     }
 }
 
-void getLocalDate(uint16_t& year, uint8_t& month, uint8_t& day) {
+// DOS's date (AH=2Ah: CX year, DH month, DL day) or time (AH=2Ch: CH
+// hour, CL minute, DH second).
+static void askDosClock(uint8_t function, uint16_t& cx, uint16_t& dx) {
     union REGPACK r;
     clearRegisters(r);
-    r.h.ah = dosGetDate;
+    r.h.ah = function;
     dosCall(r);
-    year = r.w.cx;
-    month = r.h.dh;
-    day = r.h.dl;
+    cx = r.w.cx;
+    dx = r.w.dx;
+}
+
+void getLocalDate(uint16_t& year, uint8_t& month, uint8_t& day) {
+    uint16_t dx;
+    askDosClock(dosGetDate, year, dx);
+    month = static_cast<uint8_t>(dx >> 8);
+    day = static_cast<uint8_t>(dx);
 }
 
 void getLocalTime(uint8_t& hour, uint8_t& minute, uint8_t& second) {
-    union REGPACK r;
-    clearRegisters(r);
-    r.h.ah = dosGetTime;
-    dosCall(r);
-    hour = r.h.ch;
-    minute = r.h.cl;
-    second = r.h.dh;
+    uint16_t cx, dx;
+    askDosClock(dosGetTime, cx, dx);
+    hour = static_cast<uint8_t>(cx >> 8);
+    minute = static_cast<uint8_t>(cx);
+    second = static_cast<uint8_t>(dx >> 8);
 }
