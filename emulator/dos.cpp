@@ -67,12 +67,12 @@ void Emulation::push(uint16_t value) {
 }
 
 Emulation::DiskCall Emulation::diskCall(bool writing) {
-    ReportFile::Disk disk = pc_.report.disk();
-    if (disk == ReportFile::Disk::ready && !reportIgnored_) return DiskCall::go;
+    DosFile::Disk disk = file().disk();
+    if (disk == DosFile::Disk::ready && !reportIgnored_) return DiskCall::go;
     if (ignoring_) return DiskCall::ignored;
     auto& x = emu_->x86;
     critical_.active = true;
-    critical_.code = disk == ReportFile::Disk::notReady ? 0x02 : 0x00;
+    critical_.code = disk == DosFile::Disk::notReady ? 0x02 : 0x00;
     critical_.caller = registers();
     uint16_t offset = readWord(0x24 * 4u), segment = readWord(0x24 * 4u + 2);
     if (segment == kDosCodeSegment && offset == kDosCriticalOffset) {
@@ -165,8 +165,8 @@ void Emulation::dosCreate() {
     auto& x = emu_->x86;
     std::string name = asciiz(x.R_DS, x.R_DX);
     std::string upper = upperCase(name);
-    if (upper != ReportFile::kName && upper != std::string(".\\") + ReportFile::kName) {
-        stop("INT 21h function 3Ch for '" + name + "' is not provided (only " + ReportFile::kName
+    if (upper != DosFile::kName && upper != std::string(".\\") + DosFile::kName) {
+        stop("INT 21h function 3Ch for '" + name + "' is not provided (only " + DosFile::kName
              + " in the current directory)");
         return;
     }
@@ -175,10 +175,10 @@ void Emulation::dosCreate() {
     if (disk == DiskCall::raised) return;
     if (disk == DiskCall::go) {
         reportFailed_ = false;
-        pc_.report.create();
+        file().create();
         // A read-only file system is a write-protected disk.
         if (reportFailed_ && reportErrno_ == EROFS) {
-            pc_.report.setDisk(ReportFile::Disk::writeProtected);
+            file().setDisk(DosFile::Disk::writeProtected);
             diskCall(true);
             return;
         }
@@ -197,13 +197,7 @@ void Emulation::dosCreate() {
 }
 
 void Emulation::commitReport() {
-    reportFailed_ = false;
-    if (!reportIgnored_) pc_.report.commit();
-    if (reportFailed_) {
-        reportOpen_ = false;
-        duplicateOpen_ = false;
-        dosError(5);
-    }
+    if (!reportIgnored_) file().commit();
 }
 
 void Emulation::dosWrite() {
@@ -230,10 +224,10 @@ void Emulation::dosWrite() {
             writeAll(2, bytes.data(), bytes.size(), reason);
         }
     } else if (report) {
-        reportFailed_ = false;
-        size_t at = pc_.report.position();
-        auto space = pc_.report.space();
-        if (count > 0 && space && at + count > std::max(*space, pc_.report.size())) {
+        DosFile& f = file();
+        size_t at = f.position();
+        auto space = f.space();
+        if (count > 0 && space && at + count > std::max(*space, f.size())) {
             // Too little room for the whole: MS-DOS and PC DOS write none
             // of it, FreeDOS what fits.
             bytes.resize(options_.writeWhatFits && *space > at ? *space - at : 0);
@@ -241,18 +235,14 @@ void Emulation::dosWrite() {
             if (bytes.empty()) return;
         }
         // No bytes: the file ends at its pointer.
-        if (count == 0)
-            pc_.report.truncate();
+        size_t landed = 0;
+        bool written = count == 0 ? f.resize(at) : f.write(bytes.data(), bytes.size(), &landed);
+        if (written) return;
+        // DOS tells a full disk by fewer bytes written than asked.
+        if (count != 0 && (f.error() == ENOSPC || f.error() == EFBIG))
+            x.R_AX = static_cast<uint16_t>(landed);
         else
-            pc_.report.write(bytes.data(), bytes.size());
-        if (reportFailed_) {
-            reportOpen_ = false;
-            // DOS tells a full disk by fewer bytes written than asked.
-            if (reportErrno_ == ENOSPC || reportErrno_ == EFBIG)
-                x.R_AX = 0;
-            else
-                dosError(5);
-        }
+            dosError(5);
     } else {
         dosError(6);  // invalid handle
     }
@@ -268,7 +258,7 @@ void Emulation::dosClose() {
     if (x.R_BX == kReportHandle && reportOpen_) {
         reportOpen_ = false;
         reportFailed_ = false;
-        if (disk == DiskCall::go && !reportIgnored_) pc_.report.close();
+        if (disk == DiskCall::go && !reportIgnored_) file().close();
         reportIgnored_ = false;
         if (reportFailed_) dosError(5);
     } else if (x.R_BX == kDuplicateHandle && duplicateOpen_) {
@@ -388,14 +378,14 @@ void Emulation::dos() {
                 return;
             }
             int64_t from = x.R_AL == 0   ? 0
-                           : x.R_AL == 1 ? static_cast<int64_t>(pc_.report.position())
-                                         : static_cast<int64_t>(pc_.report.size());
+                           : x.R_AL == 1 ? static_cast<int64_t>(file().position())
+                                         : static_cast<int64_t>(file().size());
             int64_t to = from + static_cast<int32_t>((static_cast<uint32_t>(x.R_CX) << 16) | x.R_DX);
             if (to < 0) {
                 dosError(0x19);  // seek error
                 return;
             }
-            pc_.report.seek(static_cast<size_t>(to));
+            file().seek(static_cast<size_t>(to));
             x.R_DX = static_cast<uint16_t>(static_cast<uint64_t>(to) >> 16);
             x.R_AX = static_cast<uint16_t>(to);
             setCarry(false);

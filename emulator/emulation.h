@@ -136,6 +136,8 @@ private:
     }
     // The report file's handle or its duplicate, while open.
     bool isReportHandle(uint16_t handle) const;
+    // HDCPROBE.TXT as the program writes it, each write as it comes.
+    DosFile& file() { return pc_.report.file(); }
 
     Pc& pc_;
     const EmulatorOptions& options_;

@@ -1,4 +1,4 @@
-// The report file HDCPROBE.TXT, in the current directory or in memory.
+// The host's report file HDCPROBE.TXT (a DosFile underneath).
 // Writes are held as the DOS program holds them (up to reportBufferSize
 // bytes) and go to the system as it hands them to DOS: whole sectors from
 // the start of the sector where the file ends, and at each commit, at
@@ -24,32 +24,37 @@
 #include <string>
 #include <vector>
 
+#include "sim/dosfile.h"
+
 namespace sim {
 
 class ReportFile {
 public:
-    static constexpr const char* kName = "HDCPROBE.TXT";
+    static constexpr const char* kName = DosFile::kName;
     static constexpr char kPadding = 0x1A;
-
-    // The disk the file goes on, as DOS would find it.
-    enum class Disk { ready, writeProtected, notReady };
+    using Disk = DosFile::Disk;
 
     ~ReportFile();
 
+    // The file underneath, written as each write comes: what an emulated
+    // DOS program writes, holding its writes itself.
+    DosFile& file() { return file_; }
+    const DosFile& file() const { return file_; }
+
     // Keep the file in memory instead of the current directory (tests).
-    void keepInMemory() { inMemory_ = true; }
-    bool inMemory() const { return inMemory_; }
+    void keepInMemory() { file_.keepInMemory(); }
+    bool inMemory() const { return file_.inMemory(); }
     // Create it in this directory instead of the current one.
-    void setDirectory(const std::string& dir) { directory_ = dir; }
+    void setDirectory(const std::string& dir) { file_.setDirectory(dir); }
     // Called with a one-line message (what failed, the file, the system's
     // reason) when creating, writing or closing fails.
-    void setFailureHandler(std::function<void(const std::string&)> handler) { onFailure_ = std::move(handler); }
+    void setFailureHandler(std::function<void(const std::string&)> handler) { file_.setFailureHandler(std::move(handler)); }
     // A disk that cannot be written: the create fails (tests).
-    void setDisk(Disk disk) { disk_ = disk; }
-    Disk disk() const { return disk_; }
+    void setDisk(Disk disk) { file_.setDisk(disk); }
+    Disk disk() const { return file_.disk(); }
     // The most the file may hold, as on a disk with that much free (tests).
-    void setSpace(std::optional<size_t> bytes) { space_ = bytes; }
-    std::optional<size_t> space() const { return space_; }
+    void setSpace(std::optional<size_t> bytes) { file_.setSpace(bytes); }
+    std::optional<size_t> space() const { return file_.space(); }
 
     void create();
     void write(const char* bytes, size_t n);
@@ -58,55 +63,32 @@ public:
     void flush();
     // Everything written so far goes to the system.
     void commit();
-    // Writes go straight to the system at the file pointer, not held (an
-    // emulated DOS program holds them itself, and DOS takes each write at
-    // once); the program moves the pointer (seek) and ends the file there
-    // (truncate) itself.
-    void holdWrites(bool hold) { hold_ = hold; }
-    void seek(size_t offset) { position_ = offset; }
-    size_t position() const { return position_; }
-    size_t size() const { return size_; }
-    void truncate();
     // The run ends without a close: what is held is written if it can be.
     void abandon();
     void close();
 
-    bool created() const { return created_; }
-    bool isOpen() const { return fd_ >= 0 || (inMemory_ && open_); }
-    // What the run wrote (in memory, or read back from the file).
+    bool created() const { return file_.created(); }
+    bool isOpen() const { return file_.isOpen(); }
+    // What the run wrote (in memory, or read back from the file), what is
+    // held included, as the close leaves it.
     std::string contents() const;
-    std::string path() const;
+    std::string path() const { return file_.path(); }
     // The file's length at each commit, its padding included, in order.
-    const std::vector<size_t>& commits() const { return commits_; }
+    const std::vector<size_t>& commits() const { return file_.commits(); }
 
 private:
-    void fail(const std::string& verb, const std::string& reason);
-    bool writeAt(size_t offset, const char* bytes, size_t n);
     bool writeFromBase(const char* bytes, size_t n);
-    bool resize(size_t length);
     void dropWholeSectors();
     bool writeWholeSectors();
     bool writePadded();
 
-    bool inMemory_ = false;
-    bool open_ = false;
-    bool created_ = false;
-    int fd_ = -1;
-    std::string directory_;
-    std::string memory_;
+    DosFile file_;
     // Held: the bytes from base_ (a sector's start) on, the part of the
     // last sector already written and what is new.
     std::string held_;
     size_t base_ = 0;
     size_t end_ = 0;  // where the report's own bytes on the disk end
     bool heldNew_ = false;
-    bool hold_ = true;
-    size_t position_ = 0;
-    size_t size_ = 0;
-    std::vector<size_t> commits_;
-    Disk disk_ = Disk::ready;
-    std::optional<size_t> space_;
-    std::function<void(const std::string&)> onFailure_;
 };
 
 }  // namespace sim

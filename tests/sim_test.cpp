@@ -330,8 +330,9 @@ TEST(Clock, ADelayFromEarlierCountsTheTimeGoneSince) {
 
 // The report goes to the file in whole sectors from the start of the one
 // where it ends; a commit pads the last sector with 1Ah, the next write
-// goes over the padding, and the close cuts it away. An emulated program
-// moves the pointer and ends the file itself.
+// goes over the padding, and the close cuts it away. An emulated program's
+// file underneath takes each write at its pointer, and the program ends
+// the file itself.
 TEST(ReportFile, WholeSectorsPaddedAtEachCommitAndCutAtTheClose) {
     std::string dir = testing_support::makeTempDir();
     sim::ReportFile f;
@@ -364,16 +365,15 @@ TEST(ReportFile, WholeSectorsPaddedAtEachCommitAndCutAtTheClose) {
     EXPECT_EQ(f.commits(), (std::vector<size_t>{1024, 1024, 3072}));
     EXPECT_EQ(failure, "");
 
-    sim::ReportFile through;
+    sim::DosFile through;
     through.keepInMemory();
-    through.holdWrites(false);
     through.create();
     through.write("report", 6);
     through.write(std::string(506, '\x1A').data(), 506);
     through.commit();
     through.seek(6);
     through.write("!\r\n", 3);
-    through.truncate();
+    through.resize(through.position());
     through.close();
     EXPECT_EQ(through.contents(), "report!\r\n");
     EXPECT_EQ(through.commits(), std::vector<size_t>{512});
