@@ -40,6 +40,11 @@ def main():
                 failures.append("%s: not installed" % os.path.relpath(installed, prefix))
             elif not same(installed, os.path.join(source, original)):
                 failures.append("%s: not %s" % (os.path.relpath(installed, prefix), original))
+        readme = os.path.join(doc, "dos", "README.TXT")
+        if os.path.isfile(readme):
+            with open(readme, encoding="latin-1") as f:
+                if "@VERSION@" in f.read():
+                    failures.append("share/doc/hdcprobe/dos/README.TXT: @VERSION@ left in, not the release")
         program = os.path.join(prefix, "bin", "hdcprobe")
         # From another folder, so that nothing of the build tree is at hand.
         r = subprocess.run([program, "--version"], capture_output=True, text=True, cwd=prefix)
