@@ -51,10 +51,17 @@ export PATH="$WATCOM/binl64:$PATH" INCLUDE="$WATCOM/h"
 if [ -f $dos_build/CMakeCache.txt ] && ! grep -qF "=$WATCOM/binl64/wcl" $dos_build/CMakeCache.txt; then
   rm -rf $dos_build
 fi
+# Every file on the floppy is dated by the last commit (mtools takes
+# SOURCE_DATE_EPOCH), so that one commit always gives the same image.
+if [ -z "$SOURCE_DATE_EPOCH" ]; then
+  SOURCE_DATE_EPOCH=$(git -c safe.directory='*' log -1 --format=%ct 2>/dev/null || true)
+fi
+[ -n "$SOURCE_DATE_EPOCH" ] && export SOURCE_DATE_EPOCH TZ=UTC0
 # Stamped with the time the build started, as scripts/common.sh's build
-# does; without mtools there is no floppy to look for.
+# does, and holding that date: a new commit dates the floppy's files anew.
+# Without mtools there is no floppy to look for.
 stamp=$dos_build/.built-dos
-if [ -f "$stamp" ] && [ -f $dos_build/HDCPROBE.EXE ] &&
+if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "${SOURCE_DATE_EPOCH:-}" ] && [ -f $dos_build/HDCPROBE.EXE ] &&
    { [ -f $dos_build/HDCPROBE.IMG ] || ! command -v mformat >/dev/null 2>&1; } &&
    [ -z "$(find cmake $(probe_folders) dos tests/dos xt/freedos scripts/dos.sh scripts/common.sh -newer "$stamp" 2>/dev/null |
            head -n 1)" ]; then
@@ -63,7 +70,7 @@ if [ -f "$stamp" ] && [ -f $dos_build/HDCPROBE.EXE ] &&
 fi
 rm -f "$stamp"
 mkdir -p $dos_build
-touch "$stamp.new"
+echo "${SOURCE_DATE_EPOCH:-}" > "$stamp.new"
 say "building $dos_build/HDCPROBE.EXE ..."
 quietly cmake -S dos -B $dos_build -G Ninja -DCMAKE_SYSTEM_NAME=DOS -DCMAKE_SYSTEM_PROCESSOR=I86 \
   -DCMAKE_CXX_COMPILER=wcl -DCMAKE_BUILD_TYPE=Release
@@ -114,12 +121,6 @@ sed "s/@VERSION@/$version/g" dos/README.TXT | crlf README.TXT
 crlf LICENSE.TXT <LICENSE
 crlf COPYING.TXT <xt/freedos/COPYING
 export MTOOLS_SKIP_CHECK=1 MTOOLS_NO_VFAT=1
-# Every file on the floppy is dated by the last commit (mtools takes
-# SOURCE_DATE_EPOCH), so that one commit always gives the same image.
-if [ -z "$SOURCE_DATE_EPOCH" ]; then
-  SOURCE_DATE_EPOCH=$(git -c safe.directory='*' log -1 --format=%ct 2>/dev/null || true)
-fi
-[ -n "$SOURCE_DATE_EPOCH" ] && export SOURCE_DATE_EPOCH TZ=UTC0
 img=$floppy/HDCPROBE.IMG
 quietly mformat -C -i "$img" -f 360 -B xt/freedos/BOOT.BIN -v HDCPROBE -N 48444350 ::
 # The clusters next to the FAT and the root directory are left free for
