@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <random>
 #include <stdexcept>
@@ -358,6 +361,58 @@ TEST_F(DosBuild, AFullDiskKeepsAllOfTheReportThatFitsOnEveryDos) {
                 EXPECT_EQ(dos.report, native.report);
             }
     }
+}
+
+// The packer refuses what it cannot pack, in one line that names the
+// file, and writes nothing: a build then stops instead of shipping it.
+TEST(Packer, RefusesWhatItCannotPackAndWritesNothing) {
+    const std::string dir = HDCPROBE_DOS_DIR, packer = dir + "/pack";
+    if (access(packer.c_str(), X_OK) != 0) GTEST_SKIP() << "no packer at " << packer << " (scripts/dos.sh builds it)";
+    // A 32-byte header, 16 bytes of image, one relocation.
+    std::vector<uint8_t> exe(48, 0x90);
+    const uint8_t header[] = {'M', 'Z', 48, 0, 1, 0, 1, 0, 2,    0, 0, 0, 0xFF, 0xFF, 0, 0,
+                              0,   1,   0,  0, 0, 0, 0, 0, 0x1C, 0, 0, 0, 4,    0,    0, 0};
+    std::copy(std::begin(header), std::end(header), exe.begin());
+    struct Case {
+        const char* name;
+        std::function<void(std::vector<uint8_t>&)> spoil;
+        const char* says;
+    } cases[] = {
+        {"no MZ", [](std::vector<uint8_t>& b) { b[0] = 'Z'; }, "not an MZ executable"},
+        {"pages", [](std::vector<uint8_t>& b) { b[4] = 2; }, "its MZ header does not match the file"},
+        {"relocation", [](std::vector<uint8_t>& b) { b[0x1C] = 0x20; }, "a relocation points outside its image"},
+        {"loads high", [](std::vector<uint8_t>& b) { b[0x0C] = b[0x0D] = 0; }, "loads high"},
+    };
+    std::string tmp = testing_support::makeTempDir();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> bad = exe;
+        c.spoil(bad);
+        std::string in = tmp + "/IN.EXE", out = tmp + "/OUT.EXE";
+        testing_support::writeFile(in, bad);
+        std::string command = testing_support::shellQuote(packer) + " " + testing_support::shellQuote(in) + " "
+                              + testing_support::shellQuote(dir + "/UNPACK.BIN") + " " + testing_support::shellQuote(out)
+                              + " 2>&1";
+        FILE* p = popen(command.c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        std::string said;
+        char buffer[256];
+        while (size_t n = fread(buffer, 1, sizeof buffer, p)) said.append(buffer, n);
+        int status = pclose(p);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+        EXPECT_EQ(said.rfind("pack: " + in + ": ", 0), 0u) << said;
+        EXPECT_NE(said.find(c.says), std::string::npos) << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        EXPECT_NE(access(out.c_str(), F_OK), 0) << "an output was written";
+    }
+    // The fixture itself packs.
+    std::string in = tmp + "/IN.EXE", out = tmp + "/OUT.EXE";
+    testing_support::writeFile(in, exe);
+    std::string command = testing_support::shellQuote(packer) + " " + testing_support::shellQuote(in) + " "
+                          + testing_support::shellQuote(dir + "/UNPACK.BIN") + " " + testing_support::shellQuote(out)
+                          + " >/dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(access(out.c_str(), F_OK), 0);
 }
 
 // SUMCHECK.EXE, built beside the program: the 8088 loops for the CRC-32
