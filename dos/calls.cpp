@@ -12,7 +12,6 @@ uint16_t dataSegment() {
     return FP_SEG(p);
 }
 
-
 }  // namespace
 
 void clearRegisters(union REGPACK& r) {
@@ -21,7 +20,6 @@ void clearRegisters(union REGPACK& r) {
     r.w.ds = r.w.es = dataSegment();
     r.w.flags = 0;
 }
-
 
 void dosCall(union REGPACK& r) {
     showHeldRows();

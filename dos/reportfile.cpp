@@ -252,10 +252,9 @@ void keepLastSector(uint16_t written) {
     reportBase += whole;
 }
 
-// Everything held onto the disk, the last sector padded.
-
 }  // namespace
 
+// Everything held onto the disk, the last sector padded.
 void writeReportPadded() {
     if (!reportOpen || !reportHeldNew) return;
     uint16_t padded = static_cast<uint16_t>((reportHeldLength + sectorSize - 1) & ~(sectorSize - 1));
@@ -264,7 +263,6 @@ void writeReportPadded() {
     keepLastSector(padded);
     reportHeldNew = 0;
 }
-
 
 namespace {
 

@@ -470,17 +470,16 @@ void Emulation::load(const DosProgram& program, const std::string& tail) {
     m.write(code + kCriticalReturnOffset, 0xCD);
     m.write(code + kCriticalReturnOffset + 1, kCriticalReturnInterrupt);
     for (uint32_t i = 0; i < 4; ++i) m.write(code + kDiskDeviceOffset + i, 0xFF);
-    for (uint32_t i = 0; i < 4; ++i) {
-        uint8_t b = static_cast<uint8_t>((i < 2 ? kDosCriticalOffset : kDosCodeSegment) >> (i % 2 * 8));
-        m.write(0x24 * 4u + i, b);
-    }
+    auto putLinearWord = [&m](uint32_t at, uint16_t v) {
+        m.write(at, static_cast<uint8_t>(v));
+        m.write(at + 1, static_cast<uint8_t>(v >> 8));
+    };
+    putLinearWord(0x24 * 4u, kDosCriticalOffset);
+    putLinearWord(0x24 * 4u + 2, kDosCodeSegment);
 
     uint32_t psp = kDosPspSegment * 16u;
     auto put = [&](uint32_t at, uint8_t v) { m.write(psp + at, v); };
-    auto putWord = [&](uint32_t at, uint16_t v) {
-        put(at, static_cast<uint8_t>(v));
-        put(at + 1, static_cast<uint8_t>(v >> 8));
-    };
+    auto putWord = [&](uint32_t at, uint16_t v) { putLinearWord(psp + at, v); };
     put(0x00, 0xCD);  // INT 20h
     put(0x01, 0x20);
     putWord(0x02, kDosMemoryTop);
@@ -533,8 +532,8 @@ void Emulation::load(const DosProgram& program, const std::string& tail) {
 }
 
 std::optional<std::string> dosCommandTail(const std::vector<std::string>& switches) {
-    std::string tail;
-    for (const auto& s : switches) tail += " " + s;
+    // A blank before the first, as COMMAND.COM passes it.
+    std::string tail = switches.empty() ? "" : " " + commandTailOf(switches);
     if (tail.size() > 126) return std::nullopt;
     return tail;
 }
