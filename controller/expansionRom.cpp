@@ -5,9 +5,9 @@
 #include "machine/machine.h"
 #include "measure/checksum.h"
 #include "measure/crc32.h"
-#include "run/driver.h"
-#include "run/format.h"
-#include "run/writer.h"
+#include "report/runFlags.h"
+#include "report/format.h"
+#include "report/writer.h"
 
 uint8_t romSizeByte;
 Text declaredSizeText;

@@ -1,7 +1,7 @@
 #include "controller/xtide.h"
 
 #include "machine/machine.h"
-#include "run/format.h"
+#include "report/format.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include "machine/machine.h"
 #include "motherboard/biosCheck.h"
-#include "run/driver.h"
-#include "run/format.h"
-#include "run/writer.h"
+#include "report/runFlags.h"
+#include "report/format.h"
+#include "report/writer.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include "disktest/statusText.h"
 #include "machine/interrupts.h"
 #include "machine/machine.h"
-#include "run/driver.h"
-#include "run/format.h"
-#include "run/writer.h"
+#include "report/runFlags.h"
+#include "report/format.h"
+#include "report/writer.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "disktest/statusText.h"
 
-#include "run/format.h"
-#include "run/writer.h"
+#include "report/format.h"
+#include "report/writer.h"
 
 namespace {
 

@@ -11,7 +11,7 @@ uint8_t tailByte(uint8_t index) { return readMemByte(_psp, static_cast<uint16_t>
 
 uint8_t tailLength() {
     uint8_t n = readMemByte(_psp, 0x80);
-    if (n > 127) n = 127;
+    if (n > maxCommandTail) n = maxCommandTail;
     for (uint8_t i = 0; i < n; ++i)
         if (tailByte(i) == 0x0D) return i;
     return n;

@@ -14,7 +14,7 @@
 #include "motherboard/biosCheck.h"
 #include "motherboard/genericBios.h"
 #include "run/driver.h"
-#include "run/format.h"
+#include "report/format.h"
 #include "sim/hex.h"
 #include "sim/images.h"
 #include "sim/memory.h"

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "run/format.h"
+#include "report/format.h"
 #include "sim/cp437.h"
 #include "sim/hex.h"
 #include "sim/hostio.h"

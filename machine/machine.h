@@ -94,8 +94,9 @@ void delayMs(uint16_t milliseconds, DelayWork work = delayOnly);
 void getLocalDate(uint16_t& year, uint8_t& month, uint8_t& day);
 void getLocalTime(uint8_t& hour, uint8_t& minute, uint8_t& second);
 
-// The command tail as DOS passes it: at most 127 characters, ending
-// before its carriage return (run/switches.h cuts it into words).
+// The command tail as DOS passes it: at most maxCommandTail characters,
+// ending before its carriage return (run/switches.h cuts it into words).
+enum { maxCommandTail = 127 };
 Text commandTail();
 
 // The report file HDCPROBE.TXT in the current directory. A failure of any

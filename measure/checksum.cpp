@@ -1,8 +1,8 @@
 #include "measure/checksum.h"
 
 #include "machine/machine.h"
-#include "run/format.h"
-#include "run/writer.h"
+#include "report/format.h"
+#include "report/writer.h"
 
 Text getCs32BitString(uint16_t segment, int32_t count) {
     if (count < 0) {

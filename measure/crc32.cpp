@@ -1,7 +1,7 @@
 #include "measure/crc32.h"
 
 #include "machine/machine.h"
-#include "run/format.h"
+#include "report/format.h"
 
 Text crcText;
 

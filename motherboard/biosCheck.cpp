@@ -6,9 +6,9 @@
 #include "motherboard/biosCatalogue.h"
 #include "motherboard/cpuClass.h"
 #include "motherboard/genericBios.h"
-#include "run/driver.h"
-#include "run/format.h"
-#include "run/writer.h"
+#include "report/runFlags.h"
+#include "report/format.h"
+#include "report/writer.h"
 
 RomIdentity motherboardRom;
 uint8_t modelByte;

@@ -1,8 +1,8 @@
 #include "motherboard/cpuClass.h"
 
 #include "machine/machine.h"
-#include "run/driver.h"
-#include "run/writer.h"
+#include "report/runFlags.h"
+#include "report/writer.h"
 
 Text cpuTypeText;
 uint8_t motherboardClassCode;

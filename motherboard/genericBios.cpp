@@ -1,6 +1,6 @@
 #include "motherboard/genericBios.h"
 
-#include "run/format.h"
+#include "report/format.h"
 
 // The last 8 KB of the BIOS, FE000h to FFFFFh.
 static const uint16_t blockSegment = 0xFE00;

@@ -7,19 +7,11 @@
 #include "measure/crc32.h"
 #include "motherboard/biosCheck.h"
 #include "motherboard/cpuClass.h"
-#include "run/format.h"
+#include "report/format.h"
+#include "report/runFlags.h"
 #include "run/switches.h"
-#include "run/writer.h"
+#include "report/writer.h"
 #include "version.h"
-
-uint8_t abortRequested;
-uint8_t pauseDisabled;
-uint8_t reportToFile;
-uint8_t skipMotherboardCheck;
-uint8_t skipIntCheck;
-uint8_t driveOneAsked;
-uint8_t targetDrive;
-Text targetDriveName;
 
 static const char asterisks[] = "*******************************************************";
 

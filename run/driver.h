@@ -1,20 +1,12 @@
-// The run driver: banner, command line, run flags, report file, and the
-// sequence of the five report sections.
+// The run driver: banner, command line, the run flags set from it
+// (report/runFlags.h), report file, and the sequence of the five report
+// sections.
 #ifndef HDCPROBE_RUN_DRIVER_H
 #define HDCPROBE_RUN_DRIVER_H
 
 #include <stdint.h>
 
 #include "machine/text.h"
-
-extern uint8_t abortRequested;
-extern uint8_t pauseDisabled;
-extern uint8_t reportToFile;
-extern uint8_t skipMotherboardCheck;
-extern uint8_t skipIntCheck;
-extern uint8_t driveOneAsked;  // /HD1
-extern uint8_t targetDrive;
-extern Text targetDriveName;
 
 Text upperCase(const Text& text);
 void showHelp();

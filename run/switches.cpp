@@ -1,6 +1,6 @@
 #include "run/switches.h"
 
-#include "run/driver.h"
+#include "report/runFlags.h"
 
 // clang-format off
 const ProbeSwitch probeSwitches[probeSwitchCount] = {

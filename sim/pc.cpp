@@ -1,5 +1,6 @@
 #include "sim/pc.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -28,9 +29,12 @@ std::string commandTailOf(const std::vector<std::string>& switches) {
     return tail;
 }
 
+Text probeTail(const std::string& tail) {
+    return textFromBytes(tail.data(), static_cast<int>(std::min<size_t>(tail.size(), maxCommandTail)));
+}
+
 std::vector<std::string> probeWords(const std::vector<std::string>& switches) {
-    std::string tail = commandTailOf(switches);
-    Text text = textFromBytes(tail.data(), static_cast<int>(tail.size() > 127 ? 127 : tail.size()));
+    Text text = probeTail(commandTailOf(switches));
     std::vector<std::string> words;
     for (int16_t i = 1; i <= tailWordCount(text); ++i) {
         Text word = tailWord(text, i);

@@ -58,9 +58,10 @@ Pc& current();
 // The installed machine without the check, for the hot paths.
 extern Pc* installedPc;
 
-// The probe's arguments joined into a command tail, and the words the
-// probe takes from it (at most 127 characters of it, as DOS passes).
+// The probe's arguments joined into a command tail; a tail as the probe
+// is given it (as much as DOS passes), and the words it takes from it.
 std::string commandTailOf(const std::vector<std::string>& switches);
+Text probeTail(const std::string& tail);
 std::vector<std::string> probeWords(const std::vector<std::string>& switches);
 
 }  // namespace sim

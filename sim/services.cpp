@@ -87,11 +87,7 @@ void getLocalTime(uint8_t& hour, uint8_t& minute, uint8_t& second) {
     second = static_cast<uint8_t>(now.second);
 }
 
-Text commandTail() {
-    // DOS passes at most 127 characters.
-    const std::string& tail = current().commandTail();
-    return textFromBytes(tail.data(), static_cast<int>(tail.size() > 127 ? 127 : tail.size()));
-}
+Text commandTail() { return sim::probeTail(current().commandTail()); }
 
 void reportFileCreate() { current().report.create(); }
 

@@ -8,6 +8,7 @@
 #include "measure/crc32.h"
 #include "motherboard/biosCatalogue.h"
 #include "motherboard/biosCheck.h"
+#include "report/runFlags.h"
 #include "run/driver.h"
 #include "sim/standin.h"
 #include "tests/support.h"

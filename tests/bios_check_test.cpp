@@ -7,6 +7,7 @@
 #include "measure/crc32.h"
 #include "motherboard/biosCheck.h"
 #include "motherboard/cpuClass.h"
+#include "report/runFlags.h"
 #include "run/driver.h"
 #include "sim/standin.h"
 #include "tests/support.h"

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "motherboard/cpuClass.h"
+#include "report/runFlags.h"
 #include "run/driver.h"
 #include "tests/support.h"
 

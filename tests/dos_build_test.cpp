@@ -20,7 +20,7 @@
 #include "emulator/dosprogram.h"
 #include "measure/checksum.h"
 #include "measure/crc32.h"
-#include "run/format.h"
+#include "report/format.h"
 #include "emulator/emulator.h"
 #include "profiles/machines.h"
 #include "run/driver.h"

@@ -6,8 +6,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "report/runFlags.h"
 #include "run/driver.h"
-#include "run/writer.h"
+#include "report/writer.h"
 #include "tests/support.h"
 
 using testing_support::crlfLines;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "controller/expansionRom.h"
+#include "report/runFlags.h"
 #include "run/driver.h"
 #include "sim/screen.h"
 #include "sim/standin.h"

@@ -5,6 +5,7 @@
 
 #include "controller/expansionRom.h"
 #include "measure/crc32.h"
+#include "report/runFlags.h"
 #include "run/driver.h"
 #include "tests/expansion_rom_run.h"
 #include "tests/support.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "run/format.h"
+#include "report/format.h"
 #include "machine/text.h"
 #include "tests/support.h"
 

@@ -4,6 +4,7 @@
 #include "motherboard/biosCatalogue.h"
 #include "motherboard/biosCheck.h"
 #include "motherboard/genericBios.h"
+#include "report/runFlags.h"
 #include "run/driver.h"
 #include "sim/standin.h"
 #include "tests/support.h"

@@ -1,18 +1,28 @@
 #!/bin/sh
-# The folders include one another one way only: the probe reaches nothing
-# of its providers or the host, and each host folder only those below it
-# (sim < emulator, profiles < identify < app). A cycle here would make a
-# folder impossible to understand, or to change, on its own.
+# The folders include one another one way only, downwards: each probe
+# folder only those before it in cmake/probe_folders.txt (machine/ at the
+# bottom includes nothing of theirs, run/ at the top may include them
+# all), the providers (dos, sim) any of the probe's, and each host folder
+# only those below it (sim < emulator, profiles < identify < app). An
+# include that runs up would make a folder impossible to understand, or to
+# change, on its own.
+# Usage: include_arrows.sh [TREE]; names every include that runs up.
 cd "${1:-.}" || exit 1
 probe=$(grep '^[a-z]' cmake/probe_folders.txt | tr '\n' ' ')
 host="sim emulator profiles identify app"
-# rank: the probe 0, dos 1 (its own provider), then the host in order; a
-# folder may include one of lower rank or, within the probe, any other.
+top=$(echo $probe | wc -w)
+# rank: a probe folder its place in the list, from 1; then dos (its own
+# provider) and the host in order; 99 a folder of neither.
 rank() {
-  case " $probe " in *" $1 "*) echo 0; return ;; esac
+  n=0
+  for folder in $probe; do
+    n=$((n + 1))
+    [ "$folder" = "$1" ] && { echo $n; return; }
+  done
   case $1 in
-    dos) echo 1 ;; sim) echo 2 ;; emulator | profiles) echo 3 ;; identify) echo 4 ;; app) echo 5 ;;
-    *) echo 9 ;;
+    dos) echo $((top + 1)) ;; sim) echo $((top + 2)) ;; emulator | profiles) echo $((top + 3)) ;;
+    identify) echo $((top + 4)) ;; app) echo $((top + 5)) ;;
+    *) echo 99 ;;
   esac
 }
 status=0
@@ -20,19 +30,11 @@ for dir in $probe dos $host; do
   own=$(rank "$dir")
   for used in $(grep -ho '^#include "[a-z_]*/' "$dir"/*.cpp "$dir"/*.h 2>/dev/null | sed 's/#include "//; s#/$##' | sort -u); do
     [ "$used" = "$dir" ] && continue
-    theirs=$(rank "$used")
-    if [ "$theirs" -gt "$own" ] || { [ "$theirs" = "$own" ] && [ "$own" != 0 ]; }; then
-      echo "$dir/ includes $used/: $(grep -ln "^#include \"$used/" "$dir"/*.cpp "$dir"/*.h | tr '\n' ' ')"
+    if [ "$(rank "$used")" -ge "$own" ]; then
+      echo "$dir/ includes $used/, which is not below it: $(grep -ln "^#include \"$used/" "$dir"/*.cpp "$dir"/*.h | tr '\n' ' ')"
       status=1
     fi
   done
-done
-# machine/ is the bottom of the probe: the seam and the text type, which
-# every other folder may use and which uses nothing of theirs.
-above=$(grep -ho '^#include "[a-z_]*/' machine/*.cpp machine/*.h 2>/dev/null | sed 's/#include "//; s#/$##' | sort -u | grep -vx machine)
-for used in $above; do
-  echo "machine/ includes $used/: $(grep -ln "^#include \"$used/" machine/*.cpp machine/*.h | tr '\n' ' ')"
-  status=1
 done
 # identify/ and emulator/ are reached through their entries alone; their
 # other headers are the parts' own, for the folder's files only.

@@ -3,6 +3,7 @@
 
 #include "disktest/int0dCheck.h"
 #include "motherboard/biosCheck.h"
+#include "report/runFlags.h"
 #include "run/driver.h"
 #include "tests/support.h"
 

@@ -8,6 +8,7 @@
 #include "disktest/int13Check.h"
 #include "disktest/statusText.h"
 #include "machine/interrupts.h"
+#include "report/runFlags.h"
 #include "run/driver.h"
 #include "sim/disk.h"
 #include "tests/support.h"

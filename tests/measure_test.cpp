@@ -8,6 +8,7 @@
 
 #include "measure/checksum.h"
 #include "measure/crc32.h"
+#include "report/runFlags.h"
 #include "run/driver.h"
 #include "tests/support.h"
 

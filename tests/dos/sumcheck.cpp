@@ -7,7 +7,7 @@
 #include "machine/machine.h"
 #include "measure/checksum.h"
 #include "measure/crc32.h"
-#include "run/format.h"
+#include "report/format.h"
 
 static const int32_t lengths[] = {0,   1,   2,   3,    4,    5,     7,     8,     9,     255,   256,   257,
                                   263, 511, 512, 4097, 8192, 32767, 32768, 32769, 65535, 65536, 65539, 100000};

@@ -1,7 +1,7 @@
 // Every report line passes through here: the screen, and the report file
 // while it is open. Prompts and transient texts reach the screen only.
-#ifndef HDCPROBE_RUN_WRITER_H
-#define HDCPROBE_RUN_WRITER_H
+#ifndef HDCPROBE_REPORT_WRITER_H
+#define HDCPROBE_REPORT_WRITER_H
 
 #include <stdint.h>
 

@@ -1,6 +1,6 @@
 // Fixed forms of the numbers and texts in the report.
-#ifndef HDCPROBE_RUN_FORMAT_H
-#define HDCPROBE_RUN_FORMAT_H
+#ifndef HDCPROBE_REPORT_FORMAT_H
+#define HDCPROBE_REPORT_FORMAT_H
 
 #include <stdint.h>
 

@@ -1,4 +1,4 @@
-#include "run/format.h"
+#include "report/format.h"
 
 #include "machine/machine.h"
 

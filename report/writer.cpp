@@ -1,7 +1,7 @@
-#include "run/writer.h"
+#include "report/writer.h"
 
 #include "machine/machine.h"
-#include "run/driver.h"
+#include "report/runFlags.h"
 
 void writeOut(const Text& text) {
     consoleWrite(text);
