@@ -34,6 +34,7 @@ struct Found {
     std::optional<bool> checksumGood;  // an option ROM's sums to 00
     std::string crc32Window;           // "first 8 KB", "last 8 KB"
     std::string identifiedBy;          // "catalogue", "XTIDE title", "banner signature", "public dumps"
+    std::string pairedAs;              // "even and odd chips", "low and high halves": of a pair a folder gave
     std::string matchedBy;             // how a public dump was matched
     std::optional<bool> scansExpansionRoms;
     std::vector<std::string> identity;  // UTF-8
@@ -70,6 +71,9 @@ void bios(Found& f, const uint8_t* bytes, size_t n);
 // publicDumps.cpp: names an image the report's catalogues lack from the
 // table of public dumps, and says so in f; false when it is none of them.
 bool publicDump(Found& f, bool optionRom, const uint8_t* bytes, size_t n);
+// The same for a file that is no ROM image alone: a character ROM, or one
+// chip of a BIOS that spans several, named by the file's CRC-32.
+bool publicPart(Found& f);
 
 // image.cpp: what the bytes of one file, member or pair are, as one
 // result or several (a BIOS image and the option ROMs inside it).

@@ -175,6 +175,7 @@ std::vector<Found> identifyBytes(Found base, const std::vector<uint8_t>& bytes) 
     base.fileCrc32 = sim::hex(static_cast<uint32_t>(crc32(0, bytes.data(), static_cast<uInt>(bytes.size()))), 8);
     base.sha1 = sha1Of(bytes.data(), bytes.size());
     std::vector<std::string> notes = base.notes;
+    const size_t given = notes.size();  // a pair's notes
     base.notes.clear();
     size_t chip = chipSize(bytes.data(), bytes.size(), notes);
     size_t start = 0;
@@ -184,8 +185,9 @@ std::vector<Found> identifyBytes(Found base, const std::vector<uint8_t>& bytes) 
     if (chip != bytes.size() && results[0].kind == "not a ROM image") {
         // What was left is no ROM either: say so of the whole file.
         results = classify(base, bytes.data(), bytes.size());
-        notes.resize(base.parts.empty() ? 0 : 1);  // the pair's note stays
+        notes.resize(given);
     }
+    if (results[0].kind == "not a ROM image") publicPart(results[0]);
     results[0].notes.insert(results[0].notes.begin(), notes.begin(), notes.end());
     return results;
 }

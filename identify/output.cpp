@@ -133,6 +133,7 @@ Json jsonOf(const Found& f) {
     j["member"] = orNull(f.member);
     j["member_hex"] = f.member.empty() ? Json() : Json(hexBytes(f.member));
     j["parts"] = f.parts.empty() ? Json() : Json(f.parts);
+    j["paired_as"] = orNull(f.pairedAs);
     auto maybe = [](const auto& v) { return v ? Json(*v) : Json(); };
     j["offset"] = maybe(f.offset);
     j["address"] = maybe(f.address);

@@ -9,6 +9,9 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
 #include "identify/archive.h"
 #include "identify/found.h"
 #include "sim/hostio.h"
@@ -161,8 +164,19 @@ private:
             return;
         }
         std::sort(names.begin(), names.end());
+        std::vector<std::string> paths, files;
         for (const std::string& n : names) {
-            std::string path = dir + (dir.back() == '/' ? "" : "/") + n;
+            paths.push_back(dir + (dir.back() == '/' ? "" : "/") + n);
+            std::error_code e;
+            if (fs::is_regular_file(paths.back(), e)) files.push_back(paths.back());
+        }
+        const Pairs pairs = pairsIn(files);
+        for (const std::string& path : paths) {
+            if (pairs.second.count(path)) continue;
+            if (auto p = pairs.first.find(path); p != pairs.first.end()) {
+                report(p->second.found, p->second.bytes);
+                continue;
+            }
             std::error_code e;
             fs::file_status link = fs::symlink_status(path, e);
             if (fs::is_symlink(link)) {
@@ -186,6 +200,84 @@ private:
             else
                 err_ << "hdcprobe: " << sim::shownName(path) << ": not a regular file, skipped\n";
         }
+    }
+
+    struct Joined {
+        Found found;
+        std::vector<uint8_t> bytes;
+    };
+    struct Chip {
+        std::string path;
+        std::vector<uint8_t> bytes;
+        bool biosAlone;
+    };
+    // The pairs a folder holds, by the path of the first file in name
+    // order; and the second file of each, which is not looked at alone.
+    using Pairs = std::pair<std::map<std::string, Joined>, std::set<std::string>>;
+
+    // Two chips of a board lie side by side in its folder: files of one
+    // size that --identify names nothing alone, joined as even and odd
+    // bytes or as low and high halves. Only two of a size: with more, which
+    // belong together is a guess.
+    static Pairs pairsIn(const std::vector<std::string>& files) {
+        std::map<size_t, std::vector<Chip>> bySize;
+        for (const std::string& path : files) {
+            Chip chip{path, {}, false};
+            std::string reason;
+            if (!sim::readFileStart(path, kIdentifyMaxSize / 2, chip.bytes, reason) || chip.bytes.empty()
+                || chip.bytes.size() > kIdentifyMaxSize / 2 || isZip(chip.bytes))
+                continue;
+            const Found alone = identifyBytes(named(path), chip.bytes)[0];
+            // A high half holds the reset vector and is shaped as a BIOS
+            // alone; one the tables do not name may still be a half.
+            chip.biosAlone = alone.kind == "motherboard BIOS" && !alone.identified;
+            if (alone.kind != "not a ROM image" && alone.kind != "part of a BIOS image" && !chip.biosAlone) continue;
+            bySize[chip.bytes.size()].push_back(std::move(chip));
+        }
+        Pairs pairs;
+        for (auto& [size, group] : bySize) {
+            if (group.size() != 2) continue;
+            std::optional<Joined> taken = joined(group[0], group[1]);
+            if (!taken) continue;
+            pairs.second.insert(group[1].path);
+            pairs.first.emplace(group[0].path, std::move(*taken));
+        }
+        return pairs;
+    }
+
+    // The first way of joining a and b that gives a BIOS the tables name;
+    // else, where neither is a BIOS alone, the first that gives one shaped
+    // as a BIOS: a jump at its reset vector and a model byte of the PC
+    // family (F8h to FFh).
+    static std::optional<Joined> joined(const Chip& a, const Chip& b) {
+        std::optional<Joined> shaped;
+        for (int way = 0; way < 4; ++way) {
+            const Chip& first = way % 2 == 0 ? a : b;
+            const Chip& second = way % 2 == 0 ? b : a;
+            const bool interleaved = way < 2;
+            const size_t n = first.bytes.size();
+            std::vector<uint8_t> bytes(2 * n);
+            for (size_t i = 0; i < n; ++i) {
+                bytes[interleaved ? 2 * i : i] = first.bytes[i];
+                bytes[interleaved ? 2 * i + 1 : n + i] = second.bytes[i];
+            }
+            const std::string one = sim::shownName(first.path), other = sim::shownName(second.path);
+            Found f = named(first.path + "+" + second.path);
+            f.parts = {first.path, second.path};
+            f.pairedAs = interleaved ? "even and odd chips" : "low and high halves";
+            f.notes.push_back(interleaved ? "even bytes from " + one + ", odd bytes from " + other
+                                          : "low half from " + one + ", high half from " + other);
+            f.notes.push_back("two files of " + identify::bytesText(n) + " side by side, neither named alone: joined as "
+                              + f.pairedAs);
+            const Found judged = identifyBytes(f, bytes)[0];
+            const bool bios = judged.kind == "motherboard BIOS" || judged.kind == "diagnostic ROM";
+            if (bios && judged.identified) return Joined{f, std::move(bytes)};
+            const uint8_t model = bytes[bytes.size() - 2];
+            if (bios && !shaped && !a.biosAlone && !b.biosAlone && model >= 0xF8
+                && sim::jumpsAtResetVector(bytes.data(), bytes.size()))
+                shaped = Joined{f, std::move(bytes)};
+        }
+        return shaped;
     }
 
     // "EVEN+ODD": two chips of a 16-bit board, interleaved byte by byte.

@@ -922,3 +922,140 @@ TEST(Identify, DumpsTheCataloguesLackNamedFromTheTableOfPublicDumps) {
 }
 
 }  // namespace
+
+namespace {
+
+// Even and odd bytes, or low and high halves, of an image.
+std::pair<std::vector<uint8_t>, std::vector<uint8_t>> split(const std::vector<uint8_t>& image, bool interleaved) {
+    const size_t half = image.size() / 2;
+    std::vector<uint8_t> a(half), b(half);
+    for (size_t i = 0; i < half; ++i) {
+        a[i] = interleaved ? image[2 * i] : image[i];
+        b[i] = interleaved ? image[2 * i + 1] : image[half + i];
+    }
+    return {a, b};
+}
+
+std::vector<uint8_t> noise(size_t n, uint32_t seed) {
+    std::vector<uint8_t> out(n);
+    for (uint8_t& b : out) b = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 16);
+    return out;
+}
+
+}  // namespace
+
+// A folder as an emulator's ROM set lays it out: BIOSes in two chips side
+// by side, the machine table's single images, diagnostic ROMs, a character
+// ROM and one chip of a larger BIOS; each named once, and nothing paired
+// that is a ROM image alone or one of more than two of a size.
+TEST(Identify, ChipPairsInAFolderAndTheMachineTablesDumps) {
+    const std::string dir = testing_support::makeTempDir();
+    for (const char* sub : {"pc1512", "m240", "kaypro", "tandy", "z151", "diag", "ibm", "ps2m30", "rom", "clones", "three"})
+        std::filesystem::create_directory(dir + "/" + sub);
+    auto forged = [](size_t size, uint32_t last8, uint8_t model) {
+        sim::BiosStandIn b;
+        b.size = size;
+        b.crc = last8;
+        b.modelByte = model;
+        return sim::makeBiosStandIn(b);
+    };
+    // The PC1512's and the M240's BIOS as their chips, the Kaypro's as
+    // halves, named by the CRC-32 of the joined image's last 8 KB.
+    auto [pc1512Even, pc1512Odd] = split(forged(16384, 0x3E25CA45, 0xFF), true);
+    writeFile(dir + "/pc1512/40044.ic132", pc1512Odd);
+    writeFile(dir + "/pc1512/40043.ic129", pc1512Even);
+    auto [m240Even, m240Odd] = split(forged(32768, 0x5278B631, 0xFB), true);
+    writeFile(dir + "/m240/m240 even.bin", m240Even);
+    writeFile(dir + "/m240/m240 odd.bin", m240Odd);
+    writeFile(dir + "/m240/readme.txt", textBytes("two chips\n"));
+    auto [kayproLow, kayproHigh] = split(forged(8192, 0xD1835463, 0xFE), false);
+    writeFile(dir + "/kaypro/b.bin", kayproLow);
+    writeFile(dir + "/kaypro/a.bin", kayproHigh);
+    // A single image by its whole CRC-32 or its last 8 KB; a diagnostic ROM.
+    auto tandy = forged(65536, 0x23416B39, 0xFF);
+    sim::forceCrc32(tandy, 0, tandy.size(), 0x100, 0x0E016ECF);
+    writeFile(dir + "/tandy/sx.bin", tandy);
+    writeFile(dir + "/z151/z151.bin", forged(16384, 0x8C586AA3, 0xFE));
+    writeFile(dir + "/diag/ruuds.bin", forged(32768, 0xE5FA8CEA, 0x39));
+    // What is no BIOS or option ROM: a character ROM, the 5160's U19 chip
+    // and a PS/2 model 30's even chip alone.
+    auto font = noise(8192, 1);
+    sim::forceCrc32(font, 0, font.size(), 0, 0x0BF56D70);
+    auto u19 = noise(32768, 2);
+    sim::forceCrc32(u19, 0, u19.size(), 0, 0x758FF036);
+    auto even = noise(32768, 3);
+    sim::forceCrc32(even, 0, even.size(), 0, 0x8540A875);
+    writeFile(dir + "/ibm/5788005.u33", font);
+    writeFile(dir + "/ibm/68x4370.u19", u19);
+    writeFile(dir + "/ps2m30/even.bin", even);
+    // Never paired: an option ROM beside a chip of its size, two BIOSes
+    // that no table names, and three chips of one size.
+    writeFile(dir + "/rom/wd.bin", optionRom(0x8E9E2BD4));
+    writeFile(dir + "/rom/half.bin", m240Even.size() == 8192 ? m240Even : noise(8192, 4));
+    writeFile(dir + "/clones/one.bin", forged(8192, 0x12345678, 0xFE));
+    writeFile(dir + "/clones/two.bin", forged(8192, 0x9ABCDEF0, 0xFE));
+    auto [v1, v2] = split(forged(16384, 0x3E25CA45, 0xFF), true);
+    writeFile(dir + "/three/1.bin", v1);
+    writeFile(dir + "/three/2.bin", v2);
+    writeFile(dir + "/three/3.bin", noise(8192, 5));
+
+    auto r = runProgram({"--identify", dir});
+    struct Case {
+        const char* head;
+        const char* lines;
+    } cases[] = {
+        {"/diag/ruuds.bin", "  Kind                  = diagnostic ROM, 32768 bytes, ends at FFFFFh\n"},
+        {"/diag/ruuds.bin",
+         "  Known public dump     = Ruud's Diagnostic ROM v5.4\n"
+         "                          a diagnostic ROM made for the BIOS socket, no BIOS\n"},
+        {"/kaypro/b.bin+", "  Note                  = low half from "},
+        {"/kaypro/b.bin+", "  Known public dump     = BIOS of the Kaypro PC\n"},
+        {"/ibm/5788005.u33",
+         "  Kind                  = character ROM, 8192 bytes\n"
+         "  Known public dump     = IBM CGA/MDA character ROM 5788005\n"},
+        {"/ibm/68x4370.u19", "  Known public dump     = IBM 5160 BIOS of 05/09/86, U19 chip 68X4370\n"},
+        {"/m240/m240 even.bin+", "  Matched by            = CRC32 of last 8 KB (table of public dumps)\n"},
+        {"/m240/m240 even.bin+", "  Known public dump     = BIOS of the Olivetti M240\n"},
+        {"/pc1512/40043.ic129+",
+         "  Known public dump     = BIOS of the Amstrad PC1512\n"
+         "                          a motherboard BIOS for an 8086 machine, in two chips\n"
+         "                          named after its machine in 86Box's machine table\n"},
+        {"/ps2m30/even.bin", "  Known public dump     = even chip of the BIOS of the IBM PS/2 model 30\n"},
+        {"/tandy/sx.bin", "  Matched by            = CRC32 of the file (table of public dumps)\n"},
+        {"/z151/z151.bin", "  Known public dump     = BIOS of the Zenith Data Systems Z-151\n"},
+    };
+    std::vector<std::string> blocks;
+    std::string block;
+    for (const std::string& line : splitLines(r.out + "\n")) {
+        if (!line.empty()) {
+            block += line + "\n";
+            continue;
+        }
+        if (!block.empty()) blocks.push_back(block);
+        block.clear();
+    }
+    for (const Case& c : cases) {
+        const std::string head = dir + c.head;
+        auto at = std::find_if(blocks.begin(), blocks.end(), [&](const std::string& b) { return b.rfind(head, 0) == 0; });
+        ASSERT_NE(at, blocks.end()) << c.head << "\n" << r.out;
+        EXPECT_NE(at->find(c.lines), std::string::npos) << c.head << "\n" << *at;
+    }
+    // Each pair once, under both its files' names, and never its files alone.
+    const std::vector<std::string> names = heads(r.out);
+    for (const char* alone : {"/pc1512/40043.ic129", "/pc1512/40044.ic132", "/m240/m240 odd.bin", "/kaypro/a.bin"})
+        EXPECT_EQ(std::count(names.begin(), names.end(), dir + alone), 0) << alone << "\n" << r.out;
+    EXPECT_EQ(std::count(names.begin(), names.end(), dir + "/pc1512/40043.ic129+" + dir + "/pc1512/40044.ic132"), 1);
+    EXPECT_EQ(std::count(names.begin(), names.end(), dir + "/kaypro/b.bin+" + dir + "/kaypro/a.bin"), 1);
+    for (const char* alone : {"/rom/wd.bin", "/rom/half.bin", "/clones/one.bin", "/clones/two.bin", "/three/1.bin",
+                              "/three/2.bin", "/three/3.bin"})
+        EXPECT_EQ(std::count(names.begin(), names.end(), dir + alone), 1) << alone << "\n" << r.out;
+    EXPECT_EQ(r.out.find("/three/1.bin+"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("/rom/wd.bin+"), std::string::npos) << r.out;
+
+    auto json = nlohmann::json::parse(runProgram({"--identify", "--format", "json", dir + "/kaypro"}).out);
+    ASSERT_EQ(json.size(), 1u) << json.dump(2);
+    EXPECT_EQ(json[0]["paired_as"], "low and high halves");
+    EXPECT_EQ(json[0]["parts"][0], dir + "/kaypro/b.bin");
+    EXPECT_EQ(json[0]["identity"][2], "named after its machine in 86Box's machine table");
+    EXPECT_EQ(json[0]["identified"], true);
+}
