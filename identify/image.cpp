@@ -187,7 +187,13 @@ std::vector<Found> identifyBytes(Found base, const std::vector<uint8_t>& bytes) 
         results = classify(base, bytes.data(), bytes.size());
         notes.resize(given);
     }
-    if (results[0].kind == "not a ROM image") publicPart(results[0]);
+    // A chip that the table names as part of a BIOS may still look like
+    // one alone; its CRC-32 says more than its shape.
+    if (!results[0].identified && (results[0].kind == "not a ROM image" || results[0].kind == "motherboard BIOS")) {
+        Found part = sameFile(results[0], std::nullopt);
+        part.imageSize = bytes.size();
+        if (publicPart(part)) results = {part};
+    }
     results[0].notes.insert(results[0].notes.begin(), notes.begin(), notes.end());
     return results;
 }

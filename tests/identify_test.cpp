@@ -950,7 +950,8 @@ std::vector<uint8_t> noise(size_t n, uint32_t seed) {
 // that is a ROM image alone or one of more than two of a size.
 TEST(Identify, ChipPairsInAFolderAndTheMachineTablesDumps) {
     const std::string dir = testing_support::makeTempDir();
-    for (const char* sub : {"pc1512", "m240", "kaypro", "tandy", "z151", "diag", "ibm", "ps2m30", "rom", "clones", "three"})
+    for (const char* sub :
+         {"pc1512", "m240", "kaypro", "tandy", "z151", "diag", "ibm", "ps2m30", "equity", "rom", "clones", "three"})
         std::filesystem::create_directory(dir + "/" + sub);
     auto forged = [](size_t size, uint32_t last8, uint8_t model) {
         sim::BiosStandIn b;
@@ -988,6 +989,10 @@ TEST(Identify, ChipPairsInAFolderAndTheMachineTablesDumps) {
     writeFile(dir + "/ibm/5788005.u33", font);
     writeFile(dir + "/ibm/68x4370.u19", u19);
     writeFile(dir + "/ps2m30/even.bin", even);
+    // The Equity LT's even chip, listed as a BIOS of its own, shaped as one.
+    auto equity = forged(8192, 0x11111111, 0xFF);
+    sim::forceCrc32(equity, 0, equity.size(), 0x100, 0x186423AC);
+    writeFile(dir + "/equity/even.bin", equity);
     // Never paired: an option ROM beside a chip of its size, two BIOSes
     // that no table names, and three chips of one size.
     writeFile(dir + "/rom/wd.bin", optionRom(0x8E9E2BD4));
@@ -1021,6 +1026,9 @@ TEST(Identify, ChipPairsInAFolderAndTheMachineTablesDumps) {
          "                          a motherboard BIOS for an 8086 machine, in two chips\n"
          "                          named after its machine in 86Box's machine table\n"},
         {"/ps2m30/even.bin", "  Known public dump     = even chip of the BIOS of the IBM PS/2 model 30\n"},
+        {"/equity/even.bin",
+         "  Kind                  = one chip of a BIOS image, 8192 bytes\n"
+         "  Known public dump     = even chip of the BIOS of the Epson Equity LT\n"},
         {"/tandy/sx.bin", "  Matched by            = CRC32 of the file (table of public dumps)\n"},
         {"/z151/z151.bin", "  Known public dump     = BIOS of the Zenith Data Systems Z-151\n"},
     };
