@@ -15,50 +15,201 @@ namespace app {
 
 namespace {
 
-enum OptionId {
-    optMachine = 1000,
-    optBios,
-    optOptionRom,
-    optCpu,
-    optInt0d,
-    optDrive,
-    optDiskImage,
-    optGeometry,
-    optFail,
-    optFast,
-    optClock,
-    optColor,
-    optListMachines,
-    optHelp,
-    optVersion,
-    optIdentify,
-    optDosProgram,
-    optMaxInstructions,
-    optFormat,
+// The runs an option acts in; the modes of the program.
+enum Runs : unsigned {
+    probeRun = 1,     // the built-in probe's report on the simulated PC
+    dosRun = 2,       // --dos-program
+    identifyRun = 4,  // --identify
+    pcRuns = probeRun | dosRun,
+    everyRun = probeRun | dosRun | identifyRun,
+    // Where it does nothing, nothing is said: it may well sit in a shell alias.
+    quietElsewhere = 8,
 };
 
-const struct option kLongOptions[] = {
-    {"machine", required_argument, nullptr, optMachine},
-    {"bios", required_argument, nullptr, optBios},
-    {"option-rom", required_argument, nullptr, optOptionRom},
-    {"cpu", required_argument, nullptr, optCpu},
-    {"int0d", required_argument, nullptr, optInt0d},
-    {"drive", required_argument, nullptr, optDrive},
-    {"disk-image", required_argument, nullptr, optDiskImage},
-    {"geometry", required_argument, nullptr, optGeometry},
-    {"fail", required_argument, nullptr, optFail},
-    {"fast", no_argument, nullptr, optFast},
-    {"clock", required_argument, nullptr, optClock},
-    {"color", required_argument, nullptr, optColor},
-    {"list-machines", no_argument, nullptr, optListMachines},
-    {"help", no_argument, nullptr, optHelp},
-    {"version", no_argument, nullptr, optVersion},
-    {"identify", no_argument, nullptr, optIdentify},
-    {"dos-program", required_argument, nullptr, optDosProgram},
-    {"max-instructions", required_argument, nullptr, optMaxInstructions},
-    {"format", required_argument, nullptr, optFormat},
-    {nullptr, 0, nullptr, 0},
+// Stores an option's value; false for a value it cannot take. The message
+// is then "--name 'value': " and the row's problem, or what take says.
+using Take = bool (*)(const std::string& value, HostOptions& options, std::string& problem);
+
+// One line or two of --help: what follows the option's name there, and the
+// text beside it, '\n' between its lines.
+struct HelpForm {
+    const char* shown;
+    const char* text;
 };
+
+// One option of the host: getopt, --help, the warnings about options that
+// do nothing and, through --help, the man page's check all read this table.
+struct HostOption {
+    const char* name;  // the long name, without "--"
+    char letter;       // the short form, or 0
+    int hasArg;        // no_argument or required_argument
+    unsigned runs;
+    Take take;
+    const char* problem;  // what is wrong with a value take refuses
+    const char* group;    // --help's heading above it ("" for a blank line only)
+    HelpForm forms[2];    // the second for an option with two forms of value
+};
+
+const char kMachineGroup[] = "Machine:";
+const char kDiskGroup[] = "Disk (the target drive is 81h when the DOS switches hold /HD1, else 80h):";
+const char kRunGroup[] = "Run:";
+const char kProgramGroup[] = "";
+const char kIdentifyGroup[] = "What is this ROM?";
+
+template <auto field>
+bool takeText(const std::string& value, HostOptions& options, std::string&) {
+    options.*field = value;
+    return true;
+}
+
+template <auto field>
+bool takeFlag(const std::string&, HostOptions& options, std::string&) {
+    options.*field = true;
+    return true;
+}
+
+// Stores what parse makes of the value; false when it makes nothing of it.
+template <auto field, auto parse>
+bool takeParsed(const std::string& value, HostOptions& options, std::string&) {
+    options.*field = parse(value);
+    return (options.*field).has_value();
+}
+
+std::optional<uint64_t> parseInstructionCount(const std::string& value) {
+    bool digits = !value.empty() && value.size() <= 18 && value.find_first_not_of("0123456789") == std::string::npos;
+    uint64_t n = digits ? std::stoull(value) : 0;
+    if (n == 0) return std::nullopt;
+    return n;
+}
+
+bool takeDrive(const std::string& value, HostOptions& options, std::string&) {
+    options.noDrive = value == "none";
+    return options.noDrive;
+}
+
+bool takeFault(const std::string& value, HostOptions& options, std::string& problem) {
+    auto f = parseFault(value);
+    if (f && f->cylinder && !sim::faultTakesCylinder(f->function)) {
+        problem = "a cylinder applies only to seeks (0C) and reads (02)";
+        return false;
+    }
+    if (f) options.faults.push_back(*f);
+    return f.has_value();
+}
+
+bool takeColor(const std::string& value, HostOptions& options, std::string&) {
+    const struct {
+        const char* word;
+        sim::ColorMode mode;
+    } modes[] = {{"auto", sim::ColorMode::automatic}, {"always", sim::ColorMode::always}, {"never", sim::ColorMode::never}};
+    for (const auto& m : modes)
+        if (value == m.word) {
+            options.color = m.mode;
+            return true;
+        }
+    return false;
+}
+
+bool takeFormat(const std::string& value, HostOptions& options, std::string&) {
+    options.json = value == "json";
+    return options.json || value == "text";
+}
+
+// clang-format off
+const HostOption kOptions[] = {
+    {"machine", 0, required_argument, pcRuns, takeText<&HostOptions::machine>, nullptr, kMachineGroup,
+     {{"NAME|FILE", "built-in machine (default ibm5160; see --list-machines),\n"
+                    "or a machine profile in TOML"}}},
+    {"bios", 0, required_argument, pcRuns, takeText<&HostOptions::biosFile>, nullptr, kMachineGroup,
+     {{"FILE", "motherboard BIOS image, mapped to end at FFFFFh\n"
+               "(up to 128 KB: E0000h-FFFFFh)"}}},
+    {"option-rom", 0, required_argument, pcRuns, takeText<&HostOptions::optionRomFile>, nullptr, kMachineGroup,
+     {{"FILE|none", "option ROM image at C8000h (up to EFFFFh), or none"}}},
+    {"cpu", 0, required_argument, pcRuns, takeParsed<&HostOptions::cpu, sim::parseCpuFamily>,
+     "not a processor family (8088, 8086, v20, v30, 80186, 80188, 80286, 80386, 80486)", kMachineGroup,
+     {{"FAMILY", "8088, 8086, v20, v30, 80186, 80188, 80286, 80386, 80486"}}},
+    {"int0d", 0, required_argument, pcRuns, takeParsed<&HostOptions::int0d, parseSegOff>,
+     "not a hex SEG:OFF such as C800:0760", kMachineGroup,
+     {{"SEG:OFF", "interrupt 0Dh vector, hex (e.g. C800:0760)"}}},
+    {"drive", 0, required_argument, pcRuns, takeDrive,
+     "the only value is none (no drive at the target number)", kDiskGroup,
+     {{"none", "no drive at the target number"}}},
+    {"disk-image", 0, required_argument, pcRuns, takeText<&HostOptions::diskImage>, nullptr, kDiskGroup,
+     {{"FILE", "raw image of the target drive, 512-byte sectors in\n"
+               "cylinder, head, sector order; reads come from it"}}},
+    {"geometry", 0, required_argument, pcRuns, takeParsed<&HostOptions::geometry, parseGeometry>,
+     "not C,H,S in decimal with cylinders 1-1024, heads 1-16, sectors 1-63", kDiskGroup,
+     {{"C,H,S", "target drive's cylinders (1-1024), heads (1-16) and\n"
+                "sectors per track (1-63), in decimal"}}},
+    {"fail", 0, required_argument, pcRuns, takeFault,
+     "not FN=ST or FN@CYL=ST (FN and ST hex, ST not 00, CYL decimal 0-1023)", kDiskGroup,
+     {{"FN=ST", "every call of function FN answers status ST (both hex),\n"
+                "the resets between the tests too when FN is 00"},
+      {"FN@CYL=ST", "only seeks (0C) or reads (02) at cylinder CYL (decimal)\n"
+                    "answer ST; repeatable, the first that matches counts"}}},
+    {"fast", 0, no_argument, pcRuns, takeFlag<&HostOptions::fast>, nullptr, kRunGroup,
+     {{"", "delays advance a virtual clock instead of waiting"}}},
+    {"clock", 0, required_argument, pcRuns, takeParsed<&HostOptions::clock, sim::parseDateTime>,
+     "not a date and time \"YYYY-MM-DD HH:MM:SS\" (years 1980 to 2099)", kRunGroup,
+     {{"\"YYYY-MM-DD HH:MM:SS\"", "start of the machine's clock (default: now)"}}},
+    {"color", 0, required_argument, pcRuns | quietElsewhere, takeColor, "use auto, always or never", kRunGroup,
+     {{"auto|always|never", "colours on the terminal (default auto)"}}},
+    {"dos-program", 0, required_argument, dosRun, takeText<&HostOptions::dosProgram>, nullptr, kRunGroup,
+     {{"FILE", "run this DOS .EXE or .COM (e.g. HDCPROBE.EXE) on an\n"
+               "emulated processor of the machine's family instead\n"
+               "of the built-in probe"}}},
+    {"max-instructions", 0, required_argument, dosRun, takeParsed<&HostOptions::maxInstructions, parseInstructionCount>,
+     "not a whole number from 1 to 999999999999999999", kRunGroup,
+     {{"N", "stop a --dos-program run after N instructions\n"
+            "(default 2000000000)"}}},
+    {"list-machines", 0, no_argument, pcRuns, takeFlag<&HostOptions::listMachines>, nullptr, kProgramGroup,
+     {{"", "list the built-in machines (and the profile given to\n"
+           "--machine)"}}},
+    {"help", 'h', no_argument, everyRun, takeFlag<&HostOptions::help>, nullptr, kProgramGroup,
+     {{"", "this text"}}},
+    {"version", 'V', no_argument, everyRun, takeFlag<&HostOptions::version>, nullptr, kProgramGroup,
+     {{"", "program version"}}},
+    {"identify", 0, no_argument, identifyRun, takeFlag<&HostOptions::identify>, nullptr, kIdentifyGroup,
+     {{"FILE...", "say what each ROM dump is, without a report run: files,\n"
+                  "folders (walked), ZIP archives (each member), and\n"
+                  "EVEN+ODD for the two chips of a 16-bit board; options\n"
+                  "may follow the files, \"--\" ends them"}}},
+    {"format", 0, required_argument, identifyRun, takeFormat, "use text or json", kIdentifyGroup,
+     {{"text|json", "the identification as text blocks (default) or as\n"
+                    "one JSON array, an object per image"}}},
+};
+// clang-format on
+
+// getopt names a long option by this plus its row; a short one by its letter.
+const int kLongBase = 1000;
+
+const std::vector<struct option>& longOptions() {
+    static const std::vector<struct option> table = [] {
+        std::vector<struct option> t;
+        for (const HostOption& o : kOptions)
+            t.push_back({o.name, o.hasArg, nullptr, kLongBase + static_cast<int>(&o - kOptions)});
+        t.push_back({nullptr, 0, nullptr, 0});
+        return t;
+    }();
+    return table;
+}
+
+// "+:hV": stop at the first word that is no option, and tell a missing value.
+std::string shortOptions() {
+    std::string letters = "+:";
+    for (const HostOption& o : kOptions)
+        if (o.letter) letters += o.letter;
+    return letters;
+}
+
+// The row getopt's answer names, or nullptr.
+const HostOption* optionFor(int c) {
+    for (const HostOption& o : kOptions)
+        if (c == kLongBase + (&o - kOptions) || (o.letter && c == o.letter)) return &o;
+    return nullptr;
+}
+
+std::string longName(const HostOption& o) { return std::string("--") + o.name; }
 
 bool isHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
@@ -137,12 +288,57 @@ std::vector<std::string> abbreviationsOf(const std::string& word) {
     std::vector<std::string> names;
     if (word.rfind("--", 0) != 0) return names;
     const std::string prefix = word.substr(2, word.find('=') == std::string::npos ? std::string::npos : word.find('=') - 2);
-    for (const struct option* o = kLongOptions; o->name; ++o) {
-        if (prefix == o->name) return {std::string("--") + o->name};
-        if (!prefix.empty() && std::strncmp(o->name, prefix.c_str(), prefix.size()) == 0)
-            names.push_back(std::string("--") + o->name);
+    for (const HostOption& o : kOptions) {
+        if (prefix == o.name) return {longName(o)};
+        if (!prefix.empty() && std::strncmp(o.name, prefix.c_str(), prefix.size()) == 0) names.push_back(longName(o));
     }
     return names;
+}
+
+// The message for a word getopt did not take: word is as given.
+std::string unknownOption(const std::string& word) {
+    if (const HostOption* o = optopt >= kLongBase ? optionFor(optopt) : nullptr)
+        // One that takes no value was given one ("--fast=1").
+        return longName(*o) + " takes no value (given as " + sim::shownName(word) + ")";
+    // A short option is named by its letter: "-hx" is "-x".
+    if (optopt != 0) return std::string("-") + static_cast<char>(optopt) + ": unknown option (see --help)";
+    const auto candidates = abbreviationsOf(word);
+    if (candidates.size() > 1) {
+        std::string error = sim::shownName(word) + ": ambiguous option: could be ";
+        for (size_t i = 0; i < candidates.size(); ++i)
+            error += (i == 0 ? "" : i + 1 == candidates.size() ? " or " : ", ") + candidates[i];
+        return error + " (see --help)";
+    }
+    std::vector<std::string> names;
+    for (const HostOption& o : kOptions) names.push_back(longName(o));
+    const std::string near = nearestName(word.substr(0, word.find('=')), names);
+    if (!near.empty()) return sim::shownName(word) + ": unknown option; did you mean " + near + "? (see --help)";
+    return sim::shownName(word) + ": unknown option (see --help)";
+}
+
+// What is said of the options given that do not act in this run: accepted,
+// so that a command line can be edited from one use to the other, but said,
+// so that a user does not believe they took effect. An option of
+// --identify's alone is an error in a report run, which has no such output.
+bool checkRuns(HostOptions& options, std::string& error) {
+    const unsigned run = options.identify ? identifyRun : options.dosProgram ? dosRun : probeRun;
+    std::vector<std::string> said;
+    for (const std::string& name : options.given) {
+        const HostOption* o = nullptr;
+        for (const HostOption& row : kOptions)
+            if (name == longName(row)) o = &row;
+        if (!o || (o->runs & run) || std::find(said.begin(), said.end(), name) != said.end()) continue;
+        said.push_back(name);
+        if (run == identifyRun) {
+            if (!(o->runs & quietElsewhere)) options.warnings.push_back(name + ": does nothing with --identify");
+        } else if ((o->runs & everyRun) == identifyRun) {
+            error = name + ": applies only to --identify";
+            return false;
+        } else if ((o->runs & everyRun) == dosRun) {
+            options.warnings.push_back(name + ": applies only to --dos-program, and none is given");
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -208,6 +404,7 @@ std::optional<SegOff> parseSegOff(const std::string& text) {
 bool parseOptions(int argc, char** argv, HostOptions& options, std::string& error) {
     opterr = 0;
     optind = 0;  // a fresh scan, also when called more than once
+    const std::string letters = shortOptions();
     int longIndex = 0;
     bool doubleDash = false;
     for (;;) {
@@ -226,167 +423,26 @@ bool parseOptions(int argc, char** argv, HostOptions& options, std::string& erro
             error = "-: unknown option (see --help)";
             return false;
         }
-        int c = getopt_long(argc, argv, "+:hV", kLongOptions, &longIndex);
+        int c = getopt_long(argc, argv, letters.c_str(), longOptions().data(), &longIndex);
         if (c == -1) {
             doubleDash = optind == next + 1 && std::strcmp(argv[next], "--") == 0;
             break;
         }
+        if (c == ':') {
+            error = sim::shownName(argv[optind - 1]) + ": needs a value";
+            return false;
+        }
+        const HostOption* o = optionFor(c);
+        if (!o) {
+            error = unknownOption(argv[optind - 1]);
+            return false;
+        }
         const std::string value = optarg ? optarg : "";
-        for (const struct option* o = kLongOptions; o->name; ++o)
-            if (o->val == c) options.given.push_back(std::string("--") + o->name);
-        switch (c) {
-            case optMachine:
-                options.machine = value;
-                break;
-            case optBios:
-                options.biosFile = value;
-                break;
-            case optOptionRom:
-                options.optionRomFile = value;
-                break;
-            case optCpu: {
-                auto cpu = sim::parseCpuFamily(value);
-                if (!cpu) {
-                    error = "--cpu '" + value + "': not a processor family (8088, 8086, v20, v30, 80186, 80188, "
-                            "80286, 80386, 80486)";
-                    return false;
-                }
-                options.cpu = cpu;
-                break;
-            }
-            case optInt0d: {
-                auto v = parseSegOff(value);
-                if (!v) {
-                    error = "--int0d '" + value + "': not a hex SEG:OFF such as C800:0760";
-                    return false;
-                }
-                options.int0d = v;
-                break;
-            }
-            case optDrive:
-                if (value != "none") {
-                    error = "--drive '" + value + "': the only value is none (no drive at the target number)";
-                    return false;
-                }
-                options.noDrive = true;
-                break;
-            case optDiskImage:
-                options.diskImage = value;
-                break;
-            case optGeometry: {
-                auto g = parseGeometry(value);
-                if (!g) {
-                    error = "--geometry '" + value
-                            + "': not C,H,S in decimal with cylinders 1-1024, heads 1-16, sectors 1-63";
-                    return false;
-                }
-                options.geometry = g;
-                break;
-            }
-            case optFail: {
-                auto f = parseFault(value);
-                if (!f) {
-                    error = "--fail '" + value + "': not FN=ST or FN@CYL=ST (FN and ST hex, ST not 00, CYL decimal 0-1023)";
-                    return false;
-                }
-                if (f->cylinder && !sim::faultTakesCylinder(f->function)) {
-                    error = "--fail '" + value + "': a cylinder applies only to seeks (0C) and reads (02)";
-                    return false;
-                }
-                options.faults.push_back(*f);
-                break;
-            }
-            case optFast:
-                options.fast = true;
-                break;
-            case optClock: {
-                auto d = sim::parseDateTime(value);
-                if (!d) {
-                    error = "--clock '" + value + "': not a date and time \"YYYY-MM-DD HH:MM:SS\" (years 1980 to 2099)";
-                    return false;
-                }
-                options.clock = d;
-                break;
-            }
-            case optColor:
-                if (value == "auto")
-                    options.color = sim::ColorMode::automatic;
-                else if (value == "always")
-                    options.color = sim::ColorMode::always;
-                else if (value == "never")
-                    options.color = sim::ColorMode::never;
-                else {
-                    error = "--color '" + value + "': use auto, always or never";
-                    return false;
-                }
-                break;
-            case optListMachines:
-                options.listMachines = true;
-                break;
-            case optHelp:
-            case 'h':
-                options.help = true;
-                break;
-            case optVersion:
-            case 'V':
-                options.version = true;
-                break;
-            case optIdentify:
-                options.identify = true;
-                break;
-            case optDosProgram:
-                options.dosProgram = value;
-                break;
-            case optMaxInstructions: {
-                bool digits = !value.empty() && value.size() <= 18
-                              && value.find_first_not_of("0123456789") == std::string::npos;
-                uint64_t n = digits ? std::stoull(value) : 0;
-                if (n == 0) {
-                    error = "--max-instructions '" + value + "': not a whole number from 1 to 999999999999999999";
-                    return false;
-                }
-                options.maxInstructions = n;
-                break;
-            }
-            case optFormat:
-                if (value == "text")
-                    options.json = false;
-                else if (value == "json")
-                    options.json = true;
-                else {
-                    error = "--format '" + value + "': use text or json";
-                    return false;
-                }
-                options.formatGiven = true;
-                break;
-            case ':':
-                error = sim::shownName(argv[optind - 1]) + ": needs a value";
-                return false;
-            default:
-                if (optopt >= optMachine) {
-                    // getopt names a long option by its number: one that takes
-                    // no value was given one ("--fast=1").
-                    for (const struct option* o = kLongOptions; o->name; ++o)
-                        if (o->val == optopt) error = std::string("--") + o->name + " takes no value";
-                    error += " (given as " + sim::shownName(argv[optind - 1]) + ")";
-                } else if (optopt != 0) {
-                    // A short option is named by its letter: "-hx" is "-x".
-                    error = std::string("-") + static_cast<char>(optopt) + ": unknown option (see --help)";
-                } else if (auto candidates = abbreviationsOf(argv[optind - 1]); candidates.size() > 1) {
-                    error = sim::shownName(argv[optind - 1]) + ": ambiguous option: could be ";
-                    for (size_t i = 0; i < candidates.size(); ++i)
-                        error += (i == 0 ? "" : i + 1 == candidates.size() ? " or " : ", ") + candidates[i];
-                    error += " (see --help)";
-                } else {
-                    std::string word = argv[optind - 1];
-                    error = sim::shownName(word) + ": unknown option (see --help)";
-                    std::vector<std::string> names;
-                    for (const struct option* o = kLongOptions; o->name; ++o) names.push_back(std::string("--") + o->name);
-                    std::string near = nearestName(word.substr(0, word.find('=')), names);
-                    if (!near.empty())
-                        error = sim::shownName(word) + ": unknown option; did you mean " + near + "? (see --help)";
-                }
-                return false;
+        options.given.push_back(longName(*o));
+        std::string problem = o->problem ? o->problem : "";
+        if (!o->take(value, options, problem)) {
+            error = longName(*o) + " " + sim::quotedName(value) + ": " + problem;
+            return false;
         }
     }
     for (int i = optind == 0 ? 1 : optind; i < argc; ++i) {
@@ -396,29 +452,8 @@ bool parseOptions(int argc, char** argv, HostOptions& options, std::string& erro
                                        "' after the DOS switches goes to the probe, not to hdcprobe: put options first "
                                        "(or '--' before the switches if it is meant)");
     }
-    if (options.formatGiven && !options.identify) {
-        error = "--format: applies only to --identify";
-        return false;
-    }
-    // Accepted, so that a command line can be edited from one use to the
-    // other, but said: a user should not believe they took effect.
-    auto contains = [](const std::vector<std::string>& list, const std::string& name) {
-        return std::find(list.begin(), list.end(), name) != list.end();
-    };
-    if (options.identify) {
-        std::vector<std::string> said;
-        for (const std::string& name : options.given)
-            // --color is left alone: it may well sit in a shell alias.
-            if (name != "--identify" && name != "--format" && name != "--help" && name != "--version" && name != "--color"
-                && !contains(said, name)) {
-                said.push_back(name);
-                options.warnings.push_back(name + ": does nothing with --identify");
-            }
-    } else {
-        if (options.maxInstructions && !options.dosProgram)
-            options.warnings.push_back("--max-instructions: applies only to --dos-program, and none is given");
-        if (!options.help && !options.version && !options.listMachines) warnAboutDosSwitches(options);
-    }
+    if (!checkRuns(options, error)) return false;
+    if (!options.identify && !options.help && !options.version && !options.listMachines) warnAboutDosSwitches(options);
     return true;
 }
 
@@ -444,57 +479,39 @@ std::string dosSwitchesParagraph() {
     return text + line + "\n";
 }
 
+// The lines of --help for the options: a name and its value in a column
+// of 20, the text beside it; a longer one has its text two spaces after.
+std::string optionLines() {
+    const size_t column = 24;
+    std::string text;
+    const char* group = nullptr;
+    for (const HostOption& o : kOptions) {
+        if (!group || std::strcmp(group, o.group) != 0) text += std::string("\n") + o.group + (*o.group ? "\n" : "");
+        group = o.group;
+        for (const HelpForm& form : o.forms) {
+            if (!form.text) continue;
+            std::string term = std::string("  ") + (o.letter ? std::string("-") + o.letter + ", " : "") + longName(o);
+            if (*form.shown) term += std::string(" ") + form.shown;
+            term += term.size() + 2 <= column ? std::string(column - term.size(), ' ') : "  ";
+            std::string lines = form.text;
+            for (size_t start = 0, end; start < lines.size(); start = end + 1) {
+                end = lines.find('\n', start);
+                if (end == std::string::npos) end = lines.size();
+                text += (start == 0 ? term : std::string(column, ' ')) + lines.substr(start, end - start) + "\n";
+            }
+        }
+    }
+    return text;
+}
+
 std::string usageText() {
     return "Usage: hdcprobe [OPTIONS] [--] [DOS-SWITCHES...]\n"
            "       hdcprobe --identify [--format text|json] [--] FILE|FOLDER|EVEN+ODD...\n"
            "\n"
            "Runs the hard disk controller probe on a simulated IBM PC/XT-class machine.\n"
            "Everything from the first word that does not begin with \"-\" (or after \"--\")\n"
-           + dosSwitchesParagraph()
+           + dosSwitchesParagraph() + optionLines()
            + "\n"
-             "Machine:\n"
-           "  --machine NAME|FILE   built-in machine (default ibm5160; see --list-machines),\n"
-           "                        or a machine profile in TOML\n"
-           "  --bios FILE           motherboard BIOS image, mapped to end at FFFFFh\n"
-           "                        (up to 128 KB: E0000h-FFFFFh)\n"
-           "  --option-rom FILE     option ROM image at C8000h (up to EFFFFh), or 'none'\n"
-           "  --cpu FAMILY          8088, 8086, v20, v30, 80186, 80188, 80286, 80386, 80486\n"
-           "  --int0d SEG:OFF       interrupt 0Dh vector, hex (e.g. C800:0760)\n"
-           "\n"
-           "Disk (the target drive is 81h when the DOS switches hold /HD1, else 80h):\n"
-           "  --drive none          no drive at the target number\n"
-           "  --disk-image FILE     raw image of the target drive, 512-byte sectors in\n"
-           "                        cylinder, head, sector order; reads come from it\n"
-           "  --geometry C,H,S      target drive's cylinders (1-1024), heads (1-16) and\n"
-           "                        sectors per track (1-63), in decimal\n"
-           "  --fail FN=ST          every call of function FN answers status ST (both hex),\n"
-           "                        the resets between the tests too when FN is 00\n"
-           "  --fail FN@CYL=ST      only seeks (0C) or reads (02) at cylinder CYL (decimal)\n"
-           "                        answer ST; repeatable, the first that matches counts\n"
-           "\n"
-           "Run:\n"
-           "  --fast                delays advance a virtual clock instead of waiting\n"
-           "  --clock \"YYYY-MM-DD HH:MM:SS\"  start of the machine's clock (default: now)\n"
-           "  --color auto|always|never       colours on the terminal (default auto)\n"
-           "  --dos-program FILE    run this DOS .EXE or .COM (e.g. HDCPROBE.EXE) on an\n"
-           "                        emulated processor of the machine's family instead\n"
-           "                        of the built-in probe\n"
-           "  --max-instructions N  stop a --dos-program run after N instructions\n"
-           "                        (default 2000000000)\n"
-           "\n"
-           "  --list-machines       list the built-in machines (and the profile given to\n"
-           "                        --machine)\n"
-           "  -h, --help            this text\n"
-           "  -V, --version         program version\n"
-           "\n"
-           "What is this ROM?\n"
-           "  --identify FILE...    say what each ROM dump is, without a report run: files,\n"
-           "                        folders (walked), ZIP archives (each member), and\n"
-           "                        EVEN+ODD for the two chips of a 16-bit board; options\n"
-           "                        may follow the files, \"--\" ends them\n"
-           "  --format text|json    the identification as text blocks (default) or as\n"
-           "                        one JSON array, an object per image\n"
-           "\n"
            "Exit status: 0 for every run of the probe, 1 when the report file or the\n"
            "screen cannot be written, 2 for a bad option, value or image file, 130 after\n"
            "Ctrl-C.\n"

@@ -41,9 +41,8 @@ struct HostOptions {
     bool listMachines = false;
     bool help = false;
     bool version = false;
-    bool identify = false;  // the words among and after the options are files
-    bool json = false;      // --format json: the identification as one JSON document
-    bool formatGiven = false;
+    bool identify = false;                  // the words among and after the options are files
+    bool json = false;                      // --format json: the identification as one JSON document
     std::optional<std::string> dosProgram;  // run this DOS program instead of the built-in probe
     std::optional<uint64_t> maxInstructions;
     std::vector<std::string> dosSwitches;  // passed on to the probe untouched

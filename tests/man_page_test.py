@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The man page renders without a warning under groff -man -ww, and names
-every option that --help names, and no other; its DOS switches are the
-probe's switch list.
+every option that --help names, and no other, each with the value --help
+shows it with; its DOS switches are the probe's switch list.
 
 usage: man_page_test.py HDCPROBE MANPAGE"""
 import re
@@ -20,6 +20,18 @@ def items(text):
     return [lines[i + 1].replace("\\-", "-") for i, l in enumerate(lines[:-1]) if l == ".TP"]
 
 
+def rendered(item):
+    """An entry's first line as it reads: ".BI --fail " FN" = ST" is
+    "--fail FN=ST"."""
+    m = re.match(r"^\.(B|I|BI|BR|IR|RB|IB|RI)\s+(.*)$", item)
+    if not m:
+        return item
+    words = [w.group(1) if w.group(1) is not None else w.group(2) for w in re.finditer(r'"([^"]*)"|(\S+)', m.group(2))]
+    text = (" " if len(m.group(1)) == 1 else "").join(words)
+    text = re.sub(r"\\f[BIRP]", "", text)
+    return text.replace("\\(dq", '"').replace("\\~", " ")
+
+
 def main():
     program, manpage = sys.argv[1], sys.argv[2]
     failures = []
@@ -35,17 +47,24 @@ def main():
     option = re.compile(r"(?<![\w-])(--?[a-zA-Z][a-z0-9-]*)")
     help_text = subprocess.run([program, "--help"], capture_output=True, text=True, check=True).stdout
     in_help = set()
+    forms = set()
     for line in help_text.splitlines():
         m = re.match(r"^  (-[^\s,]+(?:, -[^\s,]+)*)", line)
         if m:
             in_help.update(option.findall(m.group(1)))
-    in_page = {o for item in items(section(page, "OPTIONS")) for o in option.findall(item)}
+            forms.add(re.match(r"^  (\S.*?)(?:  |$)", line).group(1))
+    page_items = [rendered(item) for item in items(section(page, "OPTIONS"))]
+    in_page = {o for item in page_items for o in option.findall(item)}
     if not in_help:
         failures.append("--help lists no options")
     for o in sorted(in_help - in_page):
         failures.append("%s: in --help, not in the man page's OPTIONS" % o)
     for o in sorted(in_page - in_help):
         failures.append("%s: in the man page's OPTIONS, not in --help" % o)
+    for item in sorted(set(page_items) - forms):
+        failures.append("%s: the man page's OPTIONS give this form, --help another" % item)
+    for form in sorted(forms - set(page_items)):
+        failures.append("%s: --help gives this form, the man page's OPTIONS another" % form)
 
     switch_list = subprocess.run([program, "--", "/?"], capture_output=True, text=True, stdin=subprocess.DEVNULL).stdout
     switches = set(re.findall(r"^(/[A-Z0-9]+)\s", switch_list, re.M))

@@ -23,6 +23,18 @@ bool parse(const std::vector<std::string>& args, app::HostOptions& options, std:
     return app::parseOptions(static_cast<int>(storage.size()), argv.data(), options, error);
 }
 
+struct Refusal {
+    std::vector<std::string> args;
+    const char* error;
+};
+
+// The message for a command line that is refused, or "accepted".
+std::string refusal(const std::vector<std::string>& args) {
+    app::HostOptions options;
+    std::string error;
+    return parse(args, options, error) ? "accepted" : error;
+}
+
 TEST(Options, WhereOptionsEnd) {
     using sim::ColorMode;
     const Case cases[] = {
@@ -101,6 +113,9 @@ TEST(Options, WhatDoesNothingIsSaid) {
          {"--fast: does nothing with --identify", "--bios: does nothing with --identify",
           "--geometry: does nothing with --identify"}},
         {{"--identify", "--format", "json", "--color", "never", "a.bin"}, {}},
+        {{"--identify", "-h", "-V", "--list-machines", "--dos-program", "X.EXE", "--max-instructions", "5", "a.bin"},
+         {"--list-machines: does nothing with --identify", "--dos-program: does nothing with --identify",
+          "--max-instructions: does nothing with --identify"}},
         {{"--max-instructions", "100", "/NOPAUSE"},
          {"--max-instructions: applies only to --dos-program, and none is given"}},
         {{"--dos-program", "X.EXE", "--max-instructions", "100"}, {}},
@@ -129,10 +144,7 @@ TEST(Options, WhatDoesNothingIsSaid) {
 namespace {
 
 TEST(Options, ValuesGivenToOptionsWithoutOneAndAmbiguousAbbreviations) {
-    const struct {
-        std::vector<std::string> args;
-        const char* error;
-    } cases[] = {
+    const Refusal cases[] = {
         {{"--fast=1"}, "--fast takes no value (given as --fast=1)"},
         {{"--identify=x"}, "--identify takes no value (given as --identify=x)"},
         {{"--help=x"}, "--help takes no value (given as --help=x)"},
@@ -147,17 +159,43 @@ TEST(Options, ValuesGivenToOptionsWithoutOneAndAmbiguousAbbreviations) {
         {{"--fast=\x1b[31m"}, "--fast takes no value (given as \"--fast=\\033[31m\")"},
         {{"--\x1b[2J"}, "\"--\\033[2J\": unknown option (see --help)"},
     };
-    for (const auto& c : cases) {
-        app::HostOptions options;
-        std::string error;
-        EXPECT_FALSE(parse(c.args, options, error)) << c.args[0];
-        EXPECT_EQ(error, c.error);
-    }
+    for (const auto& c : cases) EXPECT_EQ(refusal(c.args), c.error);
     // An abbreviation that is whole is no ambiguity.
     app::HostOptions options;
     std::string error;
     EXPECT_TRUE(parse({"--fas", "/NOPAUSE"}, options, error)) << error;
     EXPECT_TRUE(options.fast);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Options, BadValuesAreNamedWithTheValue) {
+    const Refusal cases[] = {
+        {{"--cpu", "z80"}, "--cpu 'z80': not a processor family (8088, 8086, v20, v30, 80186, 80188, 80286, 80386, 80486)"},
+        {{"--int0d=C800"}, "--int0d 'C800': not a hex SEG:OFF such as C800:0760"},
+        {{"--drive", "NONE"}, "--drive 'NONE': the only value is none (no drive at the target number)"},
+        {{"--geometry", "615,17,17"},
+         "--geometry '615,17,17': not C,H,S in decimal with cylinders 1-1024, heads 1-16, sectors 1-63"},
+        {{"--fail", "02@1024=01"},
+         "--fail '02@1024=01': not FN=ST or FN@CYL=ST (FN and ST hex, ST not 00, CYL decimal 0-1023)"},
+        {{"--fail", "01@5=20"}, "--fail '01@5=20': a cylinder applies only to seeks (0C) and reads (02)"},
+        {{"--clock", "2025-02-30 00:00:00"},
+         "--clock '2025-02-30 00:00:00': not a date and time \"YYYY-MM-DD HH:MM:SS\" (years 1980 to 2099)"},
+        {{"--color", "Never"}, "--color 'Never': use auto, always or never"},
+        {{"--max-instructions", "1000000000000000000"},
+         "--max-instructions '1000000000000000000': not a whole number from 1 to 999999999999999999"},
+        {{"--identify", "--format", "JSON", "a.bin"}, "--format 'JSON': use text or json"},
+        // The value is shown as other words are: no control character of it reaches the terminal.
+        {{"--cpu=\x1b[31m"},
+         "--cpu \"\\033[31m\": not a processor family (8088, 8086, v20, v30, 80186, 80188, 80286, "
+         "80386, 80486)"},
+        {{"--machine"}, "--machine: needs a value"},
+        {{"--identify", "a.bin", "--fail"}, "--fail: needs a value"},
+        {{"--format", "json", "/NOPAUSE"}, "--format: applies only to --identify"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(refusal(c.args), c.error);
 }
 
 }  // namespace
