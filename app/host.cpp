@@ -193,7 +193,9 @@ std::optional<sim::MachineConfig> machineFor(const HostOptions& options, std::st
 
 // Given ROM images, the report's parts 4 and 5 still come from the
 // profile: the vector it sets and the disk BIOS it models, never from the
-// images' code. One line says so, lest a user take them for a finding.
+// images' code; and given one image of the two, the other part shows the
+// built-in machine's stand-in. One line says so, lest a user take them
+// for a finding.
 std::string profileNote(const HostOptions& options, const sim::MachineConfig& config) {
     const bool optionRom = options.optionRomFile && *options.optionRomFile != "none";
     if (!options.biosFile && !optionRom) return "";
@@ -207,8 +209,20 @@ std::string profileNote(const HostOptions& options, const sim::MachineConfig& co
                + (drive.imagePath.empty() ? "" : " (" + sim::shownName(drive.imagePath) + ")");
     const auto builtin = builtinMachineName(options);
     const std::string profile = builtin ? "of the built-in machine " + *builtin : sim::shownName(options.machine);
-    return "note: parts 4 and 5 follow the profile " + profile + ", not the code of the ROM images given: INT 0Dh at "
-           + sim::hex(config.int0dSegment, 4) + ":" + sim::hex(config.int0dOffset, 4) + ", " + disk
+    // A profile file's own images are the user's; a built-in machine's are
+    // stand-ins of the program's.
+    std::string other;
+    if (builtin && !options.optionRomFile)
+        other = config.optionRom.empty()
+                    ? "part 3 finds no option ROM: the built-in machine " + *builtin + " has none (--option-rom FILE "
+                          "gives yours); "
+                    : "part 3 shows the built-in machine " + *builtin + "'s stand-in for its controller's ROM, not "
+                          "yours (--option-rom FILE gives yours, --option-rom none takes it out); ";
+    else if (builtin && !options.biosFile)
+        other = "part 2 shows the built-in machine " + *builtin + "'s stand-in for its BIOS, not yours (--bios FILE "
+                "gives yours); ";
+    return "note: " + other + "parts 4 and 5 follow the profile " + profile + ", not the code of the ROM images given: "
+           + "INT 0Dh at " + sim::hex(config.int0dSegment, 4) + ":" + sim::hex(config.int0dOffset, 4) + ", " + disk
            + " on the simulated disk BIOS; scripts/xt.sh runs a ROM's own code";
 }
 

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <fstream>
 #include <random>
 
 #include "tests/support.h"
@@ -59,18 +60,38 @@ TEST(Faults, ReportFileOnAFullDiskKeepsWhatWasWritten) {
 TEST(Faults, ReportFileInADirectoryThatCannotBeWritten) {
     std::string dir = makeTempDir();
     for (const char* f : {"/.stdin", "/.stdout", "/.stderr"}) writeFile(dir + f, {});
-    ASSERT_EQ(chmod(dir.c_str(), 0555), 0);
-    // Root writes anywhere: the program then runs as nobody.
+    // Root writes anywhere: the program then runs as nobody. Nobody may not
+    // reach the build (a clone in root's home or in a folder of mode 0700),
+    // so it runs a copy that anyone may run, opened while still root.
+    const bool root = geteuid() == 0;
     const passwd* nobody = getpwnam("nobody");
-    ASSERT_TRUE(geteuid() != 0 || nobody != nullptr);
-    auto r = runProgram({"--fast", "/FILE", "/NOPAUSE"}, "", dir, [nobody] {
-        if (geteuid() != 0) return;
-        if (setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0) _exit(126);
+    ASSERT_TRUE(!root || nobody != nullptr);
+    const std::string copy = dir + "/hdcprobe";
+    {
+        std::ifstream from(HDCPROBE_BINARY, std::ios::binary);
+        std::ofstream to(copy, std::ios::binary);
+        to << from.rdbuf();
+        ASSERT_TRUE(from && to) << "cannot copy " HDCPROBE_BINARY " to " << copy;
+    }
+    ASSERT_EQ(chmod(copy.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(dir.c_str(), 0555), 0);
+    const std::vector<std::string> args = {"--fast", "/FILE", "/NOPAUSE"};
+    auto r = runProgram(args, "", dir, [&] {
+        if (!root) return;
+        int program = open(copy.c_str(), O_RDONLY | O_CLOEXEC);
+        if (program < 0 || setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0)
+            _exit(126);
+        std::vector<char*> argv = {const_cast<char*>(HDCPROBE_BINARY)};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        fexecve(program, argv.data(), environ);
+        _exit(127);
     });
     chmod(dir.c_str(), 0755);
-    EXPECT_EQ(r.status, 1) << "126: could not become nobody; 127: nobody cannot run " HDCPROBE_BINARY;
+    ASSERT_EQ(r.status, 1) << "126: could not become nobody; 127: nobody cannot run the program\n" << r.err;
     EXPECT_EQ(r.err, "hdcprobe: cannot create HDCPROBE.TXT: Permission denied\n");
     EXPECT_FALSE(r.reportFileExists);
+    ASSERT_GE(r.out.size(), 30u) << r.out;
     EXPECT_EQ(r.out.substr(r.out.size() - 30), "to a file named HDCPROBE.TXT\n\n") << "nothing of the erased prompt";
 }
 
@@ -154,8 +175,8 @@ TEST(Faults, ImageFilesAtTheEdgesOfTheirPlace) {
         auto r = runProgram(args);
         if (c.status == 0) {
             EXPECT_EQ(r.status, 0) << r.err;
-            // Nothing but the line on where parts 4 and 5 come from.
-            const std::string note = "hdcprobe: note: parts 4 and 5 follow the profile";
+            // Nothing but the line on where parts 3 to 5 come from.
+            const std::string note = "hdcprobe: note: part";
             EXPECT_EQ(r.err.rfind(note, 0) == 0 ? r.err.substr(r.err.find('\n') + 1) : r.err, "");
             EXPECT_NE(r.out.find("+-----"), std::string::npos) << "the report ran";
         } else {

@@ -228,7 +228,8 @@ TEST(Program, ARomInTheWrongPlaceIsSaidAndRunAsAsked) {
 }
 
 // Parts 4 and 5 come from the machine's profile whatever ROM images are
-// given: one line says so, and names what the profile sets.
+// given, and a built-in machine's BIOS or option ROM from its stand-ins
+// unless replaced: one line says so, and names what the profile sets.
 TEST(Program, GivenRomImagesOneLineSaysWherePartsFourAndFiveComeFrom) {
     std::string dir = testing_support::makeTempDir();
     testing_support::writeFile(dir + "/xt-bios.bin", sim::makeBiosStandIn(sim::BiosStandIn()));
@@ -247,7 +248,21 @@ TEST(Program, GivenRomImagesOneLineSaysWherePartsFourAndFiveComeFrom) {
     } cases[] = {
         {{"--bios", dir + "/xt-bios.bin", "--option-rom", dir + "/hdc.bin"},
          ibm + "drive 80h of 306 cylinders, 4 heads, 17 sectors" + tail},
-        {{"--machine", "IBM5160", "--option-rom", dir + "/hdc.bin", "--drive", "none"}, ibm + "no drive 80h" + tail},
+        {{"--machine", "IBM5160", "--option-rom", dir + "/hdc.bin", "--drive", "none"},
+         "hdcprobe: note: part 2 shows the built-in machine ibm5160's stand-in for its BIOS, not yours (--bios FILE "
+         "gives yours); "
+             + ibm.substr(16) + "no drive 80h" + tail},
+        {{"--bios", dir + "/xt-bios.bin"},
+         "hdcprobe: note: part 3 shows the built-in machine ibm5160's stand-in for its controller's ROM, not yours "
+         "(--option-rom FILE gives yours, --option-rom none takes it out); "
+             + ibm.substr(16) + "drive 80h of 306 cylinders, 4 heads, 17 sectors" + tail},
+        {{"--bios", dir + "/xt-bios.bin", "--option-rom", "none"},
+         ibm + "drive 80h of 306 cylinders, 4 heads, 17 sectors" + tail},
+        {{"--machine", "ibm5170", "--cpu", "8088", "--bios", dir + "/xt-bios.bin"},
+         "hdcprobe: note: part 3 finds no option ROM: the built-in machine ibm5170 has none (--option-rom FILE gives "
+         "yours); parts 4 and 5 follow the profile of the built-in machine ibm5170, not the code of the ROM images "
+         "given: INT 0Dh at F000:FF23, drive 80h of 615 cylinders, 4 heads, 17 sectors"
+             + tail},
         {{"--machine", dir + "/bench.toml", "--bios", dir + "/xt-bios.bin", "/HD1"},
          "hdcprobe: note: parts 4 and 5 follow the profile " + dir
              + "/bench.toml, not the code of the ROM images "
