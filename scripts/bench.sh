@@ -79,6 +79,7 @@ if [ -f $dos_build/HDCPROBE.IMG ]; then
   quietly mcopy -i "$work/common.img" xt/freedos/KERNEL.SYS xt/freedos/COMMAND.COM "$work/common/CONFIG.SYS" \
     "$work/common/AUTOEXEC.BAT" "$work/common/FILLER.DAT" $dos_build/HDCPROBE.EXE ::
 fi
+glabios="--bios xt/roms/GLABIOS_0.2.6_8X.ROM --card xtide"
 turbo="--bios xt/roms/pcxtbios-3.1.bin --card rom --option-rom xt/roms/standin-25920437.bin --card xtide --rom-at D000"
 # xt RUN OPTIONS...: one run of scripts/xt.sh into $work/RUN, in the background.
 xt() {
@@ -88,14 +89,14 @@ xt() {
 }
 # Three at a time: MAME takes a core each.
 # shellcheck disable=SC2086
-{ xt glabios; xt turbo $turbo; xt turbo-nofile $turbo -- /NOPAUSE; wait; }
+{ xt glabios $glabios; xt turbo $turbo; xt turbo-nofile $turbo -- /NOPAUSE; wait; }
 if [ -f "$work/common.img" ]; then
   # shellcheck disable=SC2086
-  { xt common-glabios --floppy "$work/common.img"; xt common-turbo --floppy "$work/common.img" $turbo
+  { xt common-glabios --floppy "$work/common.img" $glabios; xt common-turbo --floppy "$work/common.img" $turbo
     xt common-turbo-nofile --floppy "$work/common.img" $turbo -- /NOPAUSE; wait; }
 fi
 # shellcheck disable=SC2086
-{ xt msdos2-glabios --dos msdos2; xt msdos2-turbo --dos msdos2 $turbo; xt msdos2-turbo-nofile --dos msdos2 $turbo -- /NOPAUSE; wait; }
+{ xt msdos2-glabios --dos msdos2 $glabios; xt msdos2-turbo --dos msdos2 $turbo; xt msdos2-turbo-nofile --dos msdos2 $turbo -- /NOPAUSE; wait; }
 for run in glabios turbo turbo-nofile common-glabios common-turbo common-turbo-nofile msdos2-glabios msdos2-turbo \
            msdos2-turbo-nofile; do
   [ -f "$work/$run.status" ] || continue

@@ -11,8 +11,9 @@
 # floppy controller), headless, and runs HDCPROBE with DOS-SWITCHES
 # (default /FILE /NOPAUSE), one key in its input.
 #
-#   --bios FILE        motherboard BIOS, ending at FFFFFh (up to 64 KB;
-#                      default xt/roms/GLABIOS_0.2.6_8X.ROM)
+#   --bios FILE        motherboard BIOS, ending at FFFFFh (up to 128 KB: of
+#                      one over 64 KB the last 64 KB, at F0000h; default
+#                      xt/roms/pcxtbios-3.1.bin, the Turbo XT BIOS)
 #   --card CARD        a card in the XT, with the --option-rom and --rom-at
 #                      that follow it; give it again for a second card:
 #                        xtide    MAME's XT-IDE, which drives the disk; its
@@ -29,7 +30,10 @@
 #                                 drives 80h and 81h of --chs's geometry,
 #                                 healthy, their sectors zeros, until DOS
 #                                 starts the program; then the faults below
-#                      without any --card: one xtide card
+#                      without any --card: the rom card with
+#                      xt/roms/standin-25920437.bin (a catalogued
+#                      controller's ROM, no code) at C800 and the xtide
+#                      card at D000, so that the report has all five parts
 #   --option-rom FILE  the card's ROM
 #   --rom-at SEG       where the card puts it (hex segment)
 #   --fail FN=ST       with --card fault: every INT 13h call of function FN
@@ -84,7 +88,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 me=xt.sh
 fail() { echo "$me: $*" >&2; exit 2; }
 
-bios=$here/xt/roms/GLABIOS_0.2.6_8X.ROM
+bios=$here/xt/roms/pcxtbios-3.1.bin
 disk= chs=306,4,17 out=xt-out floppy= dos=freedos protect= free=
 cards=() roms=() ats=() faults=()
 # FN=ST, FN@CYL=ST (fail) or FN, FN@CYL (hang), as hdcprobe's --fail reads
@@ -147,7 +151,7 @@ for name in XT_SECONDS XT_WALL; do
     fail "$name is a whole number of seconds, not '${!name}'"
   fi
 done
-[ ${#cards[@]} = 0 ] && { cards=(xtide); roms=(""); ats=(""); }
+[ ${#cards[@]} = 0 ] && { cards=(rom xtide); roms=("$here/xt/roms/standin-25920437.bin" ""); ats=("" D000); }
 faultcard=
 for c in "${cards[@]}"; do [ "$c" = fault ] && faultcard=1; done
 if [ ${#faults[@]} -gt 0 ] && [ -z "$faultcard" ]; then fail "--fail and --hang need --card fault"; fi

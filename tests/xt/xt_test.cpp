@@ -25,6 +25,8 @@
 namespace {
 
 const std::string kSource = HDCPROBE_SOURCE_DIR;
+// GLaBIOS and the XTIDE Universal BIOS at C8000h, the one card.
+const std::vector<std::string> kGlabiosXtide = {"--bios", kSource + "/xt/roms/GLABIOS_0.2.6_8X.ROM", "--card", "xtide"};
 
 using testing_support::readFile;
 using testing_support::shellQuote;
@@ -271,14 +273,14 @@ TEST_F(EmulatedXt, SwitchedOffOneSecondIntoSection5TheFileHoldsSections1To4AndIt
 }
 
 TEST_F(EmulatedXt, SwitchedOffDuringSection3TheFileHoldsABeginningOfTheReport) {
-    expectBeginningOfReport("part3+0.1", {}, kSource + "/xt/machines/glabios-xtide.toml", "");
+    expectBeginningOfReport("part3+0.1", kGlabiosXtide, kSource + "/xt/machines/glabios-xtide.toml", "");
 }
 
 // GLaBIOS and the XTIDE Universal BIOS at C8000h: the report names the IDE
 // BIOS and stops in section 3.
 TEST_F(EmulatedXt, GlabiosAndXtideAtC8000ShowTheHostsReportUpToSection3) {
     XtRun xt;
-    ASSERT_NO_FATAL_FAILURE(runXt("GLaBIOS, XTIDE Universal BIOS at C8000h, /FILE /NOPAUSE", {}, xt));
+    ASSERT_NO_FATAL_FAILURE(runXt("GLaBIOS, XTIDE Universal BIOS at C8000h, /FILE /NOPAUSE", kGlabiosXtide, xt));
     if (IsSkipped()) return;
     testing_support::ProgramResult plain, coloured;
     ASSERT_NO_FATAL_FAILURE(
@@ -334,12 +336,13 @@ protected:
 // the XTIDE Universal BIOS at D0000h driving the disk: sections 4 and 5 on
 // real ROM code. The profile says what that machine does: INT 0Dh at the
 // BIOS's default handler, no diagnostics functions; neither DOS hooks it.
+// It is what scripts/xt.sh boots when given no ROM or card.
 TEST_P(OnEachDos, TurboXtWithXtideAtD000ShowsTheHostsSections4And5) {
     XtRun xt;
     ASSERT_NO_FATAL_FAILURE(
         runXt(std::string(GetParam())
                   + ", Turbo XT BIOS, stand-in ROM at C8000h, XTIDE Universal BIOS at D0000h, /FILE /NOPAUSE",
-              onDos(turboXt()), xt));
+              onDos({}), xt));
     if (IsSkipped()) return;
     testing_support::ProgramResult plain, coloured;
     ASSERT_NO_FATAL_FAILURE(
@@ -355,8 +358,10 @@ TEST_P(OnEachDos, TurboXtWithXtideAtD000ShowsTheHostsSections4And5) {
 // limit is short: a DOS waiting at its prompt would wait for ever.
 TEST_P(OnEachDos, OnAWriteProtectedFloppyTheRunEndsInOneLine) {
     XtRun xt;
-    ASSERT_NO_FATAL_FAILURE(runXt(std::string(GetParam()) + ", GLaBIOS, write-protected floppy, /FILE /NOPAUSE",
-                                  onDos({"--write-protect"}), xt, "XT_SECONDS=120", 1));
+    ASSERT_NO_FATAL_FAILURE(
+        runXt(std::string(GetParam()) + ", GLaBIOS, write-protected floppy, /FILE /NOPAUSE",
+              onDos({"--bios", kSource + "/xt/roms/GLABIOS_0.2.6_8X.ROM", "--card", "xtide", "--write-protect"}), xt,
+              "XT_SECONDS=120", 1));
     if (IsSkipped()) return;
     expectEndsWithOneLine(xt, kSource + "/xt/machines/glabios-xtide.toml",
                           "HDCPROBE: cannot create HDCPROBE.TXT: write-protected disk");
@@ -389,6 +394,33 @@ TEST_P(OnEachDos, OnAFullFloppyTheFileKeepsWhatFitted) {
 INSTANTIATE_TEST_SUITE_P(Dos, OnEachDos, ::testing::Values("freedos", "msdos2"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
+// A 128 KB flash image, as hdcprobe --bios takes it: MAME's BIOS area,
+// F0000h-FFFFFh, gets its last 64 KB, here ending in the Turbo XT BIOS, and
+// one line says that its first 64 KB, which the host maps from E0000h, are
+// left out.
+TEST_F(EmulatedXt, ABiosImageOf128KbGivesTheBiosAreaItsLast64Kb) {
+    std::string turbo = readFile(kSource + "/xt/roms/pcxtbios-3.1.bin");
+    std::vector<uint8_t> flash(0x20000 - turbo.size(), 0xFF);
+    flash[0] = 0x12;
+    flash.insert(flash.end(), turbo.begin(), turbo.end());
+    const std::string folder = testing_support::makeTempDir(), image = folder + "/flash.bin";
+    testing_support::writeFile(image, flash);
+    XtRun xt;
+    ASSERT_NO_FATAL_FAILURE(
+        runXt("Turbo XT BIOS in a 128 KB image, the default cards, /NOPAUSE", {"--bios", image, "--", "/NOPAUSE"}, xt));
+    if (IsSkipped()) return;
+    EXPECT_EQ(xt.errors, "xt.sh: note: --bios " + image
+                             + ": 131072 bytes; the XT's BIOS area F0000h-FFFFFh takes its last 64 KB, and its first "
+                               "65536 bytes (E0000h up, where hdcprobe --bios maps them) are left out: code there "
+                               "does not run\n");
+    testing_support::ProgramResult plain, coloured;
+    ASSERT_NO_FATAL_FAILURE(
+        runHost({"--machine", kSource + "/xt/machines/turbo-xt-d000.toml", "--bios", image}, {"/NOPAUSE"}, plain, coloured));
+    expectHostsReport(xt, plain, coloured);
+    EXPECT_NE(readFile(xt.out + "/screen.txt").find("Part 5 of 5"), std::string::npos);
+    std::system(("rm -rf " + shellQuote(folder)).c_str());
+}
+
 // A run that ends in a light-red block (the Turbo XT BIOS this time, no
 // report file): past the report's own characters every cell is a light
 // grey blank, and what DOS writes after it (the batch file's echo, the
@@ -396,7 +428,8 @@ INSTANTIATE_TEST_SUITE_P(Dos, OnEachDos, ::testing::Values("freedos", "msdos2"),
 TEST_F(EmulatedXt, AfterTheRunTheScreenAndThePromptAreLightGrey) {
     XtRun xt;
     ASSERT_NO_FATAL_FAILURE(runXt("Turbo XT BIOS, XTIDE Universal BIOS at C8000h, /NOPAUSE",
-                                  {"--bios", kSource + "/xt/roms/pcxtbios-3.1.bin", "--", "/NOPAUSE"}, xt));
+                                  {"--bios", kSource + "/xt/roms/pcxtbios-3.1.bin", "--card", "xtide", "--", "/NOPAUSE"},
+                                  xt));
     if (IsSkipped()) return;
     testing_support::ProgramResult plain, coloured;
     ASSERT_NO_FATAL_FAILURE(
@@ -573,8 +606,8 @@ TEST(XtScript, WhatStopsARunSaysSoInOneLine) {
         {"XT_WALL=0", "", 2, "xt.sh: XT_WALL is a whole number of seconds, not '0'"},
         {"", "--disk d100.img", 2, "xt.sh: --disk d100.img: 100 bytes is not a whole number of 512-byte sectors"},
         {"", "--disk empty.img", 2, "xt.sh: --disk empty.img: the file is empty"},
-        {"", "--bios big.bin", 2,
-         "xt.sh: --bios big.bin: 131072 bytes; the XT's BIOS area F0000h-FFFFFh holds 1 byte to 64 KB"},
+        {"", "--bios huge.bin", 2,
+         "xt.sh: --bios huge.bin: 131073 bytes; a BIOS image is 1 byte to 128 KB, as hdcprobe --bios takes it"},
         {"", "--card rom --option-rom big.bin", 2,
          "xt.sh: --option-rom big.bin: 131072 bytes; the ROM card socket holds 1 to 16384"},
         {"", "--floppy sub", 2, "xt.sh: --floppy sub: a folder, not a file"},
@@ -605,6 +638,7 @@ TEST(XtScript, WhatStopsARunSaysSoInOneLine) {
     testing_support::writeFile(dir + "/d100.img", std::vector<uint8_t>(100, 0));
     testing_support::writeFile(dir + "/empty.img", {});
     testing_support::writeFile(dir + "/big.bin", std::vector<uint8_t>(131072, 0));
+    testing_support::writeFile(dir + "/huge.bin", std::vector<uint8_t>(131073, 0));
     testing_support::writeFile(dir + "/zeros.img", std::vector<uint8_t>(368640, 0));
     testing_support::writeFile(dir + "/HDCPROBE.EXE", {'M', 'Z'});
     std::system(("cd " + shellQuote(dir)

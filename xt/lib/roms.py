@@ -5,7 +5,8 @@ MAME loads only its own dumps by name, but takes a file of the expected
 name with another checksum (it warns "WRONG CHECKSUMS" and runs). So the
 chosen images go in under those names:
   ibm5160/68x4370.u19, ibm5160/62x0890.u18   the 64 KB at F0000h-FFFFFh: the
-        motherboard BIOS, padded in front with FFh to end at FFFFFh
+        motherboard BIOS, padded in front with FFh to end at FFFFFh (of a
+        128 KB image, its last 64 KB)
   ibm5160/5788005.u33   CGA character ROM: blank (the text is read from
         video memory, so the glyphs never matter)
   ibm5160/4584751.m1    the keyboard's 8048 program: a stand-in (below)
@@ -118,10 +119,18 @@ def main():
     ap.add_argument("--rom")
     a = ap.parse_args()
     bios = read(a.bios)
-    if not 0 < len(bios) <= 0x10000:
-        fail("--bios %s: %d bytes; the XT's BIOS area F0000h-FFFFFh holds 1 byte to 64 KB" % (a.bios, len(bios)))
+    if not 0 < len(bios) <= 0x20000:
+        fail("--bios %s: %d bytes; a BIOS image is 1 byte to 128 KB, as hdcprobe --bios takes it" % (a.bios, len(bios)))
+    if len(bios) > 0x10000:
+        # A 128 KB flash part: hdcprobe maps it at E0000h-FFFFFh, but MAME's
+        # 5160 has ROM only at F0000h-FFFFFh, where its last 64 KB goes.
+        below = bios[:-0x10000]
+        print("xt.sh: note: --bios %s: %d bytes; the XT's BIOS area F0000h-FFFFFh takes its last 64 KB, and its "
+              "first %d bytes (E0000h up, where hdcprobe --bios maps them) are left out%s" % (
+                  a.bios, len(bios), len(below),
+                  " (all FFh)" if below == b"\xff" * len(below) else ": code there does not run"), file=sys.stderr)
     d = os.path.join(a.romdir, "ibm5160")
-    area = b"\xff" * (0x10000 - len(bios)) + bios
+    area = b"\xff" * (0x10000 - len(bios[-0x10000:])) + bios[-0x10000:]
     write(os.path.join(d, "68x4370.u19"), area[:0x8000])
     write(os.path.join(d, "62x0890.u18"), area[0x8000:])
     print("%-8s %-28s %6d bytes, CRC-32 %s" % ("BIOS", os.path.basename(a.bios), len(bios), crc(bios)))
