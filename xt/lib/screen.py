@@ -112,7 +112,8 @@ def times(outdir):
         end = tl["stop"]
         out.append("Emulated IBM 5160 (8088 at 4.77 MHz): HDCPROBE.EXE had run %.3f s, from DOS handing over,"
                    " when the XT was stopped before its end" % (end - start))
-    out.append("  (%.1f s after power-on; screen texts are seen once a frame, to 0.017 s)" % start)
+    out.append("  (it started %.1f s after power-on and %s %.1f s after it; screen texts are seen once a frame,"
+               " to 0.017 s)" % (start, "ended" if "end" in tl else "was stopped", end))
     # What a person at the prompt waits for, from the batch line before
     # the program's on the screen, as from the Enter that starts it.
     if "batch-begin" in tl:
