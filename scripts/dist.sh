@@ -6,21 +6,25 @@
 # Open Watcom and mtools as that does. Every date inside is the last commit's, so two runs on one commit
 # give the same bytes.
 # Exit status: 0 written, 3 no Open Watcom or no mtools, else a failed
-# build; whenever it fails, there is no dist/.
+# build; whenever it fails, a dist/ of an earlier run is left as it was.
 set -e
 cd "$(dirname "$0")/.."
 . scripts/common.sh
-# A dist/ of an earlier build is gone before anything can fail, and the
-# new one appears whole or not at all.
-rm -rf dist dist.new
+# The new dist/ is made aside and put in place only once it is whole.
+rm -rf dist.new
+kept() {
+  rm -rf dist.new
+  [ ! -d dist ] || say "dist/ is left as it was, from an earlier run (its README.TXT names its version)"
+}
+trap 'status=$?; [ "$status" = 0 ] || kept; exit "$status"' EXIT
 sh scripts/dos.sh
 if [ ! -f $dos_build/HDCPROBE.IMG ]; then
-  say "no $dos_build/HDCPROBE.IMG (mtools is not installed: apt-get install mtools), so no dist/"
+  say "no $dos_build/HDCPROBE.IMG (mtools is not installed: apt-get install mtools), so no new dist/"
   exit 3
 fi
-if ! python3 dos/package.py $dos_build dist.new >&2; then
-  rm -rf dist.new
-  exit 1
-fi
+python3 dos/package.py $dos_build dist.new >&2 || exit 1
+rm -rf dist.old
+[ ! -d dist ] || mv dist dist.old
 mv dist.new dist
+rm -rf dist.old
 say "dist/: HDCPROBE.ZIP, hdcprobe-*-floppy.zip, README.TXT and SHA256SUMS"

@@ -1,9 +1,10 @@
 #!/bin/sh
 # Builds HDCPROBE.EXE, the probe for DOS, into build-dos/ with Open Watcom
-# v2: the installation named by $WATCOM when it is set, else the archive in
-# ../shared/toolchains/ beside the repository, unpacked once into
-# ${XDG_CACHE_HOME:-$HOME/.cache}/hdcprobe/open-watcom. A build that no
-# source is newer than is kept.
+# v2: the installation named by $WATCOM when it is set, else the one in
+# ${XDG_CACHE_HOME:-$HOME/.cache}/hdcprobe/open-watcom, else an archive
+# ../shared/toolchains/open-watcom-*.tar.xz beside the clone (as CI keeps
+# one), unpacked once there. Without any, it says where to get one. A
+# build that no source is newer than is kept.
 # Exit status: 0 built, 3 no toolchain (the DOS build is skipped), else a
 # failed build or check.
 set -e
@@ -11,13 +12,13 @@ cd "$(dirname "$0")/.."
 . scripts/common.sh
 root=$(pwd)
 
+cache=${XDG_CACHE_HOME:-$HOME/.cache}/hdcprobe/open-watcom
 find_watcom() {
   if [ -n "$WATCOM" ]; then
     if [ -x "$WATCOM/binl64/wpp" ]; then return 0; fi
     echo "WATCOM=$WATCOM holds no binl64/wpp: not an Open Watcom v2 installation for Linux" >&2
     return 1
   fi
-  cache=${XDG_CACHE_HOME:-$HOME/.cache}/hdcprobe/open-watcom
   if [ -x "$cache/binl64/wpp" ]; then
     WATCOM=$cache
     return 0
@@ -40,8 +41,14 @@ find_watcom() {
 }
 
 if ! find_watcom; then
-  echo "Open Watcom v2 not found: set WATCOM to an installation of it (with binl64/wpp)," >&2
-  echo "or put open-watcom-2.0-linux-x64-dos16.tar.xz in ../shared/toolchains/; skipping the DOS build." >&2
+  cat >&2 <<END
+Open Watcom v2 not found, so the DOS build is skipped. It is free: from the
+Releases of github.com/open-watcom/open-watcom-v2, take ow-snapshot.tar.gz of
+the Current-build release (every host and target, DOS 16-bit among them) and
+unpack it where this script looks,
+  mkdir -p $cache && tar -C $cache -xzf ow-snapshot.tar.gz
+or anywhere else and set WATCOM to that folder (the one holding binl64/).
+END
   exit 3
 fi
 export WATCOM

@@ -5,7 +5,8 @@ deflated, unpacked by Info-ZIP's unzip into the build's own EXE and IMG,
 the same bytes both times; README.TXT is DOS text of at most 79 columns,
 the floppy image holds the same README.TXT and licences, the documents
 give the build's memory figure and one boot time, the LSM names no site
-without HDCPROBE_SITE, and a failed scripts/dist.sh leaves no dist/.
+without HDCPROBE_SITE, and a failed scripts/dist.sh leaves the dist/ of
+an earlier run as it was, and says where to get Open Watcom.
 
 usage: dist_test.py SOURCE_DIR BUILD_DOS   (exit 77: no DOS build)"""
 import hashlib
@@ -55,9 +56,10 @@ def memory_to_run(exe):
     return 256 + image + min_extra * 16
 
 
-def failed_dist_leaves_none(source):
+def failed_dist_keeps_the_last(source):
     """scripts/dist.sh whose DOS build fails (no Open Watcom where WATCOM
-    says) leaves no dist/, not the one of an earlier run."""
+    says) leaves the dist/ of an earlier run as it was, and nothing half
+    made beside it; its message says where Open Watcom is to be had."""
     work = tempfile.mkdtemp(prefix="hdcprobe-stale-")
     try:
         os.makedirs(os.path.join(work, "scripts"))
@@ -69,14 +71,19 @@ def failed_dist_leaves_none(source):
         r = subprocess.run(["sh", os.path.join(work, "scripts", "dist.sh")], capture_output=True, text=True,
                            env=dict(os.environ, WATCOM=os.path.join(work, "no-watcom")), stdin=subprocess.DEVNULL)
         check(r.returncode != 0, "scripts/dist.sh without its toolchain: status 0")
-        check(not os.path.exists(os.path.join(work, "dist")), "a failed scripts/dist.sh left dist/ of an earlier run")
+        check(sorted(os.listdir(work)) == ["dist", "scripts"],
+              "a failed scripts/dist.sh left %s" % sorted(os.listdir(work)))
+        check(read(os.path.join(work, "dist", "HDCPROBE.ZIP")) == b"of an earlier build",
+              "a failed scripts/dist.sh did not keep the dist/ of an earlier run")
+        check("github.com/open-watcom/open-watcom-v2" in r.stderr and "dist/ is left as it was" in r.stderr,
+              "scripts/dist.sh without its toolchain: %r" % r.stderr)
     finally:
         shutil.rmtree(work)
 
 
 def main():
     source, build = sys.argv[1], sys.argv[2]
-    failed_dist_leaves_none(source)
+    failed_dist_keeps_the_last(source)
     exe_path, img_path = os.path.join(build, "HDCPROBE.EXE"), os.path.join(build, "HDCPROBE.IMG")
     if not (os.path.isfile(exe_path) and os.path.isfile(img_path)):
         print("no HDCPROBE.EXE and HDCPROBE.IMG in %s (scripts/dos.sh makes them): skipped" % build)
