@@ -226,7 +226,7 @@ std::string profileNote(const HostOptions& options, const sim::MachineConfig& co
            + " on the simulated disk BIOS; scripts/xt.sh runs a ROM's own code";
 }
 
-int hostMain(int argc, char** argv) {
+int hostMain(int argc, char** argv, const RunEnded& ended) {
     // A file-size limit is an output error like any other, reported as
     // such, not a silent death by signal. A closed pipe is seen as EPIPE
     // and ends the program quietly, after the terminal is put back.
@@ -346,6 +346,7 @@ int hostMain(int argc, char** argv) {
     int status = probeMain();
     pc.console.finish();
     sim::install(nullptr);
+    if (ended) ended(pc);
     return status;
 }
 

@@ -6,12 +6,17 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/options.h"
 #include "sim/machine_config.h"
+
+namespace sim {
+class Pc;
+}
 
 namespace app {
 
@@ -30,6 +35,10 @@ std::optional<std::vector<uint8_t>> readImageFile(const std::string& option, con
 std::optional<sim::MachineConfig> machineFor(const HostOptions& options, std::string& error,
                                              std::vector<std::string>* warnings = nullptr);
 
-int hostMain(int argc, char** argv);
+// Called with the simulated PC when the probe's run on it has ended, for
+// a caller that shows the screen itself (the page).
+using RunEnded = std::function<void(const sim::Pc&)>;
+
+int hostMain(int argc, char** argv, const RunEnded& ended = {});
 
 }  // namespace app

@@ -1,11 +1,15 @@
 #!/bin/sh
 # Installs the Debian packages that building and testing need, and any
 # named as arguments, when they are missing: as root directly, otherwise
-# through sudo.
+# through sudo. The page's npm packages are scripts/web-deps.sh's, which
+# scripts/web.sh calls.
 set -e
 . "$(dirname "$0")/common.sh"
 
-PACKAGES="git g++ cmake ninja-build libgtest-dev zlib1g-dev libtomlplusplus-dev libx86emu-dev libminizip-dev libbz2-dev libmd-dev liblz4-dev nlohmann-json3-dev clang clang-format libclang-rt-14-dev tmux xz-utils dosbox mame mame-tools mtools python3 unzip console-data groff-base nasm $*"
+PACKAGES="git g++ cmake ninja-build libgtest-dev zlib1g-dev libtomlplusplus-dev libx86emu-dev libminizip-dev libbz2-dev libmd-dev liblz4-dev nlohmann-json3-dev clang clang-format libclang-rt-14-dev tmux xz-utils dosbox mame mame-tools mtools python3 unzip console-data groff-base nasm emscripten node-acorn chromium $*"
+# The page's packages come through npm; a node of its own on PATH is used
+# where there is one, else Debian's.
+command -v npm >/dev/null 2>&1 || PACKAGES="$PACKAGES npm"
 
 missing=""
 for p in $PACKAGES; do

@@ -10,12 +10,17 @@
 # toolchain an error instead of a skip; with the DOS build, scripts/dist.sh
 # packs dist/ twice and the two must be the same bytes. The tests on MAME's emulated IBM
 # XT run in the first pass only; HDCPROBE_REQUIRE_MAME=1 makes a missing
-# MAME their failure instead of a skip.
+# MAME their failure instead of a skip. The page is built first
+# (scripts/web.sh), and its test in chromium runs in the first pass.
 set -e
 cd "$(dirname "$0")/.."
 . scripts/common.sh
 sh scripts/deps.sh
 jobs=$(nproc 2>/dev/null || echo 2)
+
+# The page, which its test in the first pass loads into chromium.
+sh scripts/web.sh
+export HDCPROBE_REQUIRE_WEB=1
 
 dos=0
 sh scripts/dos.sh || dos=$?

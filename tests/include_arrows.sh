@@ -37,11 +37,12 @@ for dir in $probe dos $host; do
   done
 done
 # identify/ and emulator/ are reached through their entries alone; their
-# other headers are the parts' own, for the folder's files only.
+# other headers are the parts' own, for the folder's files only (and for
+# the page's stand-ins in web/wasm/, which take a part's place there).
 entries="identify/identify.h emulator/emulator.h emulator/dosprogram.h"
 for header in identify/*.h emulator/*.h; do
   case " $entries " in *" $header "*) continue ;; esac
-  users=$(grep -rl --exclude-dir='build*' --exclude-dir=.git --include='*.cpp' --include='*.h' "^#include \"$header\"" . | sed 's#^\./##' | grep -v "^${header%%/*}/")
+  users=$(grep -rl --exclude-dir='build*' --exclude-dir=.git --include='*.cpp' --include='*.h' "^#include \"$header\"" . | sed 's#^\./##' | grep -v -e "^${header%%/*}/" -e "^web/wasm/")
   if [ -n "$users" ]; then
     echo "$header is internal to ${header%%/*}/, yet included by: $(echo $users)"
     status=1
