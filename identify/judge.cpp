@@ -261,11 +261,11 @@ void bios(Found& f, const uint8_t* bytes, size_t n) {
         f.identified = true;
         f.identifiedBy = by;
         identityLines(f, how, id);
-        // The signatures that read a text of fixed length: GLaBIOS's
-        // version at FFFE1h, a family banner at FE000h.
+        // The signatures that read a text of bounded length: GLaBIOS's
+        // version at FFFE0h, a family banner at FE000h.
         const std::string first = str(id.line1);
         if (bySignature && first == "GLaBIOS") {
-            romsOwnText(f, str(id.line2), romText(biosBlockSegment, 0x1FE1, 13, biosBlockSize));
+            romsOwnText(f, str(id.line2), romText(biosBlockSegment, 0x1FE0, 1, biosBlockSize, false));
         } else if (bySignature && first.size() == 15 && first.back() == 'v') {
             romsOwnText(f, first, romText(biosBlockSegment, 0, 15, biosBlockSize));
         }

@@ -1,5 +1,6 @@
 #include "motherboard/genericBios.h"
 
+#include "machine/machine.h"
 #include "report/format.h"
 
 // The last 8 KB of the BIOS, FE000h to FFFFFh.
@@ -8,6 +9,16 @@ static const uint16_t blockSegment = 0xFE00;
 static Text blockText(uint16_t offset, int16_t count) { return memToString(blockSegment, offset, count, 1); }
 
 static Text biosDate() { return blockText(0x1FF5, 8); }
+
+// GLaBIOS keeps its version ("Ver: 0.4.0-8XC") in the 16 bytes before the
+// reset vector, ended by a blank and a NUL.
+static Text glabiosVersion() {
+    const uint16_t first = 0x1FE0, resetVector = 0x1FF0;
+    uint16_t end = first;
+    while (end < resetVector && readMemByte(blockSegment, end) != 0) ++end;
+    while (end > first && readMemByte(blockSegment, static_cast<uint16_t>(end - 1)) == ' ') --end;
+    return blockText(first, static_cast<int16_t>(end - first));
+}
 
 struct FamilyBanner {
     const char* banner;
@@ -25,7 +36,8 @@ static const FamilyBanner familyBanners[] = {
 
 void identifyGenericBios(RomIdentity& identity) {
     clearRomIdentity(identity);
-    if (blockText(0x0000, 26) == "Generic Turbo XT Bios 1987") {
+    // The real ROM has two blanks before its banner.
+    if (blockText(0x0000, 26) == "Generic Turbo XT Bios 1987" || blockText(0x0002, 26) == "Generic Turbo XT Bios 1987") {
         identity.found = 1;
         identity.classText = "XT";
         identity.line1 = "Generic Turbo XT Bios 1987";
@@ -38,7 +50,7 @@ void identifyGenericBios(RomIdentity& identity) {
         identity.found = 1;
         identity.classText = "XT";
         identity.line1 = "GLaBIOS";
-        identity.line2 = blockText(0x1FE1, 13);
+        identity.line2 = glabiosVersion();
         identity.line3 = biosDate();
         return;
     }

@@ -26,7 +26,7 @@ struct Image {
     std::string banner;
     uint32_t offset;
     std::string date;
-    std::string version;  // at FFFE1h, where GLaBIOS keeps it
+    std::string version;  // at FFFE0h, where GLaBIOS keeps it
 };
 
 sim::MachineConfig machineWith(const Image& image) {
@@ -36,7 +36,7 @@ sim::MachineConfig machineWith(const Image& image) {
     bios.dateText = image.date;
     sim::MachineConfig m = defaultMachine();
     m.bios = sim::makeBiosStandIn(bios);
-    for (size_t i = 0; i < image.version.size(); ++i) m.bios[0x1FE1 + i] = static_cast<uint8_t>(image.version[i]);
+    for (size_t i = 0; i < image.version.size(); ++i) m.bios[0x1FE0 + i] = static_cast<uint8_t>(image.version[i]);
     return m;
 }
 
@@ -53,10 +53,22 @@ TEST(GenericBios, Signatures) {
         {{"Generic Turbo XT Bios 1987 and more", 0, ""},
          "XT",
          {"Generic Turbo XT Bios 1987", "for 8088 or V20 cpu", " (c)Anonymous", "........"}},
+        // The real ROM's layout: two blanks, then the banner and CR LF.
+        {{"  Generic Turbo XT Bios 1987\r\n", 0, "08/23/87"},
+         "XT",
+         {"Generic Turbo XT Bios 1987", "for 8088 or V20 cpu", " (c)Anonymous", "08/23/87"}},
+        {{"Generic Turbo XT Bios 1987", 1}, "", {}},
+        {{"Generic Turbo XT Bios 1987", 3}, "", {}},
         {{"Generic Turbo XT BIOS 1987"}, "", {}},
-        {{"generic turbo xt bios 1987"}, "", {}},
-        {{"GLaBIOS", 1, "03/14/23", "V0.2.5 (8088)"}, "XT", {"GLaBIOS", "V0.2.5 (8088)", "03/14/23"}},
-        {{"GLaBIOS", 1, "", "\x01\xFFv1"}, "XT", {"GLaBIOS", "..v1.........", "........"}},
+        {{"  generic turbo xt bios 1987"}, "", {}},
+        // The version up to its NUL, without the blank before it, and no
+        // further than the reset vector.
+        {{"\nGLaBIOS [", 0, "06/16/24", std::string("Ver: 0.4.0-8XC \0", 16)},
+         "XT",
+         {"GLaBIOS", "Ver: 0.4.0-8XC", "06/16/24"}},
+        {{"GLaBIOS", 1, "06/16/24", std::string("Ver: 0.2.6-8X \0\0", 15)}, "XT", {"GLaBIOS", "Ver: 0.2.6-8X", "06/16/24"}},
+        {{"GLaBIOS", 1, "", "\x01\xFFv1"}, "XT", {"GLaBIOS", "..v1............", "........"}},
+        {{"GLaBIOS", 1, "03/14/23", std::string("\0Ver: 0.2.6", 11)}, "XT", {"GLaBIOS", "", "03/14/23"}},
         {{"GLaBIOS", 0, "03/14/23", "V0.2.5 (8088)"}, "", {}},
         {{"GLABIOS", 1}, "", {}},
         {{"Turbo XT BIOS v2.5 for 8088/V20", 0, "10/28/17"}, "XT", {"Turbo XT BIOS v", "10/28/17"}},
@@ -86,17 +98,35 @@ TEST(GenericBios, Signatures) {
     }
 }
 
+// Each line under the first, as the real ROMs give them: the Generic Turbo
+// XT BIOS forged with its banner where the real one has it, GLaBIOS as
+// released.
 TEST(GenericBios, ShownBySectionTwoUnderItsFirstLine) {
-    ProbeRun r(machineWith({"Generic Turbo XT Bios 1987", 0, "05/25/87"}));
-    r.run({"/NOPAUSE"});
-    auto lines = r.screenLines();
-    int first = findLine(lines, "Identified as         = Generic Turbo XT Bios 1987");
-    ASSERT_GE(first, 0);
-    EXPECT_EQ(std::vector<std::string>(lines.begin() + first + 1, lines.begin() + first + 5),
-              (std::vector<std::string>{"                        for 8088 or V20 cpu",
-                                        "                         (c)Anonymous", "                        05/25/87", ""}));
-    EXPECT_EQ(findLine(lines, "BIOS identified as    = [UNABLE TO IDENTIFY]"), -1);
-    EXPECT_EQ(abortRequested, 0);
+    sim::MachineConfig glabios = defaultMachine();
+    const std::string rom = testing_support::readFile(std::string(HDCPROBE_SOURCE_DIR) + "/xt/roms/GLABIOS_0.2.6_8X.ROM");
+    glabios.bios.assign(rom.begin(), rom.end());
+    const struct {
+        sim::MachineConfig machine;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {machineWith({"  Generic Turbo XT Bios 1987\r\n", 0, "08/23/87"}),
+         {"Identified as         = Generic Turbo XT Bios 1987", "                        for 8088 or V20 cpu",
+          "                         (c)Anonymous", "                        08/23/87", ""}},
+        {glabios,
+         {"Identified as         = GLaBIOS", "                        Ver: 0.2.6-8X", "                        06/16/24",
+          ""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines[0]);
+        ProbeRun r(c.machine);
+        r.run({"/NOPAUSE"});
+        auto lines = r.screenLines();
+        int first = findLine(lines, c.lines[0]);
+        ASSERT_GE(first, 0);
+        EXPECT_EQ(std::vector<std::string>(lines.begin() + first, lines.begin() + first + c.lines.size()), c.lines);
+        EXPECT_EQ(findLine(lines, "BIOS identified as    = [UNABLE TO IDENTIFY]"), -1);
+        EXPECT_EQ(abortRequested, 0);
+    }
 }
 
 }  // namespace

@@ -251,8 +251,12 @@ TEST(Identify, JudgementsSignaturesAndXtide) {
     sim::BiosStandIn turbo;
     turbo.banner = "Super PC BIOS v1.0";
     writeFile(dir + "/turbo.bin", sim::makeBiosStandIn(turbo));
+    sim::BiosStandIn pcxt;  // its banner where the real one, pcxt.rom, has it
+    pcxt.banner = "  Generic Turbo XT Bios 1987\r\n";
+    pcxt.dateText = "08/23/87";
+    writeFile(dir + "/pcxt.rom", sim::makeBiosStandIn(pcxt));
     auto r = runProgram({"--identify", dir + "/odd.bin", dir + "/big.bin", dir + "/xub.bin", dir + "/zero.bin",
-                         dir + "/small.bin", dir + "/turbo.bin"});
+                         dir + "/small.bin", dir + "/turbo.bin", dir + "/pcxt.rom"});
     EXPECT_EQ(r.status, 8) << r.err;
     for (const char* expected : {
              "  Declared size         = 32.5 KB (third byte is 41)\n"
@@ -274,6 +278,8 @@ TEST(Identify, JudgementsSignaturesAndXtide) {
              "  Identified as         = Super PC BIOS v\n                          ........\n"
              "  As the ROM has it     = Super PC BIOS v1.0\n"
              "  Class                 = PC\n",
+             "  Identified as         = Generic Turbo XT Bios 1987\n                          for 8088 or V20 cpu\n"
+             "                           (c)Anonymous\n                          08/23/87\n  Class                 = XT\n",
          })
         EXPECT_NE(r.out.find(expected), std::string::npos) << expected << "\nin:\n" << r.out;
     expectNarrow(r.out, "--identify");
@@ -808,9 +814,8 @@ TEST(Identify, TheRomsOwnTextBesideTheReportsRule) {
     auto r = runProgram({"--identify", roms + "GLABIOS_0.2.6_8X.ROM", roms + "pcxtbios-3.1.bin", dir + "/xub-r631.bin",
                          roms + "ide_xt-v2.0.0b3.bin", dir + "/xub-386.bin", dir + "/xub-xtplus.bin"});
     for (const char* expected : {
-             "  Identified as         = GLaBIOS\n                          er: 0.2.6-8X \n"
-             "                          06/16/24\n"
-             "  As the ROM has it     = Ver: 0.2.6-8X\n",
+             "  Identified as         = GLaBIOS\n                          Ver: 0.2.6-8X\n"
+             "                          06/16/24\n  Class",
              "  Identified as         = Turbo XT BIOS v\n                          10/28/17\n"
              "  As the ROM has it     = Turbo XT BIOS v3.1 - 10/28/2017\n",
              "  Identified as         = XTIDE Universal BIOS (XT)\n                          ???\n"
@@ -868,7 +873,6 @@ TEST(Identify, DumpsTheCataloguesLackNamedFromTheTableOfPublicDumps) {
     std::vector<uint8_t> tiny(7665, 0x90);  // 8086tiny's BIOS: no reset vector at its end
     sim::forceCrc32(tiny, 0, tiny.size(), 100, 0x3C3FAEEA);
     writeFile(dir + "/8086tiny.bin", tiny);
-    writeFile(dir + "/pcxt.rom", bios(0x031AAFAD));
     sim::BiosStandIn xi;
     xi.size = 32768;
     xi.banner = "Xi 8088 BIOS, Version 1.0.3. Copyright (C) 2023";
@@ -890,7 +894,6 @@ TEST(Identify, DumpsTheCataloguesLackNamedFromTheTableOfPublicDumps) {
          "  Known public dump     = \"IDE Superbios Rev. 1.0\"\n"
          "                          Western Digital WDXT-150 XT-attachment controller\n"},
         {"8086tiny.bin", "  Known public dump     = \"8086tiny BIOS Revision 1.61\"\n"},
-        {"pcxt.rom", "  Known public dump     = \"Generic Turbo XT Bios 1987\"\n"},
         {"bios-xi8088.bin",
          "  Known public dump     = \"Xi 8088 BIOS, Version 1.0.3\"\n"
          "                          an open-source motherboard BIOS\n"
