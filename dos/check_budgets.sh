@@ -2,9 +2,9 @@
 # The budgets of HDCPROBE.EXE, checked on every DOS build and printed:
 # only 8088 instructions in the code that runs, at most 48 KB on disk, at
 # most 128 KB of memory to run. Usage: check_budgets.sh FULL MAP PACKED
-# UNPACKER, with wdis on PATH: FULL the program in one piece, MAP its map
+# FIRST, with wdis on PATH: FULL the program in one piece, MAP its map
 # (the objects it names are read from the map's folder), PACKED the same
-# program behind the unpacker, UNPACKER the unpacker as nasm made it.
+# program packed behind its first part, FIRST that part as nasm made it.
 set -e
 absolute() { echo "$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"; }
 exe=$(absolute "$1") map=$(absolute "$2") packed=$(absolute "$3") unpacker=$(absolute "$4")
@@ -134,23 +134,27 @@ scan8088() {
 grep -v '^text' "$work/ranges" | scan8088 "$exe" "$headerBytes" || bad=1
 fullSize=$fileSize fullMemory=$memory
 
-# The packed program: the unpacker's code, from its entry to its end, as
-# nasm made it (its fields before the entry are filled in), then the
-# relocations and the packed data, which the unpacker only reads.
+# The packed program: the first part, which DOS loads, from its entry to
+# its end as nasm made it (its fields before the entry are filled in):
+# its code up to the offset in its second word, then its texts. The
+# relocations and the packed data follow in the file; they are only read.
 mz "$packed"
 unpackerSize=$(wc -c <"$unpacker")
-if ! cmp -s -i "$((headerBytes + entry)):$entry" -n "$((unpackerSize - entry))" "$packed" "$unpacker"; then
-  echo "$packed: does not start with the unpacker $unpacker" >&2
+codeEnd=$(od -An -tu2 -j2 -N2 "$unpacker" | tr -d ' ')
+loadSize=$((imageEnd - headerBytes))
+if [ "$loadSize" != "$unpackerSize" ] ||
+   ! cmp -s -i "$((headerBytes + entry)):$entry" -n "$((unpackerSize - entry))" "$packed" "$unpacker"; then
+  echo "$packed: does not start with the first part $unpacker, alone in its load image" >&2
   bad=1
 fi
-echo "$((headerBytes + entry)) $((headerBytes + unpackerSize))" | scan8088 "$packed" "$headerBytes" || bad=1
+echo "$((headerBytes + entry)) $((headerBytes + codeEnd))" | scan8088 "$packed" "$headerBytes" || bad=1
 # The program runs where the unpacker put it, as far above the load
 # segment as it needs more memory than in one piece.
 worstMemory=$((worstMemory + memory - fullMemory))
 
 name=$(basename "$exe")
 echo "$name: $fullSize bytes on disk (at most 49152); only 8088 instructions in its $ownBytes bytes of own code and $libraryBytes of library code ($skipped bytes of text among them skipped)"
-echo "HDCPROBE.EXE: $fileSize bytes on disk, $name packed (at most 49152); only 8088 instructions in the $((unpackerSize - entry)) bytes of the unpacker's code"
+echo "HDCPROBE.EXE: $fileSize bytes on disk, $name packed (at most 49152); DOS loads its first part of $loadSize bytes; only 8088 instructions in the $((codeEnd - entry)) bytes of its code"
 echo "HDCPROBE.EXE: $memory bytes of memory to run, PSP included (at most 131072; $name: $fullMemory); $worstMemory with a full 64 KB data group"
 [ "$fullSize" -le 49152 ] || { echo "$exe: larger than 48 KB" >&2; bad=1; }
 [ "$fileSize" -le 49152 ] || { echo "$packed: larger than 48 KB" >&2; bad=1; }

@@ -12,6 +12,16 @@ void dataAddress(void* object, uint16_t size, uint16_t& segment, uint16_t& offse
     offset = FP_OFF(p);
 }
 
+namespace {
+
+// Set by the first part of HDCPROBE.EXE, which finds the byte after the
+// name (dos/pack/pack.cpp); 0 in HDCFULL.EXE.
+volatile char loaderNote[8] = {'H', 'D', 'C', 'L', 'O', 'A', 'D', startShownNothing};
+
+}  // namespace
+
+uint8_t startShown() { return static_cast<uint8_t>(loaderNote[7]); }
+
 void dosFinish() {
     consoleFinish();
     reportFileFinish();

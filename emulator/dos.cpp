@@ -19,8 +19,36 @@ namespace {
 constexpr int kReportHandle = 5;
 constexpr int kConsoleHandle = 6;
 constexpr int kDuplicateHandle = 7;  // the report's, from function 45h
+constexpr int kProgramHandle = 8;    // the program's own file
+
+// The names the program's own file answers to: the path after the
+// environment, and itself in C:\, the current directory.
+bool namesProgram(const std::string& name) {
+    std::string n = upperCase(name);
+    return n == "C:\\HDCPROBE.EXE" || n == "\\HDCPROBE.EXE" || n == "C:HDCPROBE.EXE" || n == "HDCPROBE.EXE";
+}
 
 }  // namespace
+
+bool Emulation::isProgramHandle(uint16_t handle) const { return handle == kProgramHandle && programOpen_; }
+
+void Emulation::dosRead() {
+    auto& x = emu_->x86;
+    if (!isProgramHandle(x.R_BX)) {
+        // The keyboard is read through functions 08h and 0Bh; the report
+        // is only written.
+        dosError(x.R_BX == kReportHandle && reportOpen_ ? 5 : 6);
+        return;
+    }
+    size_t size = programFile_->size();
+    size_t from = std::min(programPosition_, size);
+    size_t count = std::min<size_t>(x.R_CX, size - from);
+    for (size_t i = 0; i < count; ++i)
+        writeByte(linear(x.R_DS, static_cast<uint16_t>(x.R_DX + i)), (*programFile_)[from + i]);
+    programPosition_ = from + count;
+    x.R_AX = static_cast<uint16_t>(count);
+    setCarry(false);
+}
 
 bool Emulation::isReportHandle(uint16_t handle) const {
     return (handle == kReportHandle && reportOpen_) || (handle == kDuplicateHandle && duplicateOpen_);
@@ -250,6 +278,11 @@ void Emulation::dosWrite() {
 
 void Emulation::dosClose() {
     auto& x = emu_->x86;
+    if (isProgramHandle(x.R_BX)) {
+        programOpen_ = false;
+        setCarry(false);
+        return;
+    }
     bool report = (x.R_BX == kReportHandle && reportOpen_) || (x.R_BX == kDuplicateHandle && duplicateOpen_);
     // Its directory entry is written.
     DiskCall disk = report ? diskCall(true) : DiskCall::go;
@@ -368,7 +401,29 @@ void Emulation::dos() {
         case dosWriteFile:
             dosWrite();
             return;
+        case dosReadFile:
+            dosRead();
+            return;
         case dosMoveFilePointer: {
+            if (isProgramHandle(x.R_BX)) {
+                if (x.R_AL > 2) {
+                    dosError(1);
+                    return;
+                }
+                int64_t from = x.R_AL == 0   ? 0
+                               : x.R_AL == 1 ? static_cast<int64_t>(programPosition_)
+                                             : static_cast<int64_t>(programFile_->size());
+                int64_t to = from + static_cast<int32_t>((static_cast<uint32_t>(x.R_CX) << 16) | x.R_DX);
+                if (to < 0) {
+                    dosError(0x19);
+                    return;
+                }
+                programPosition_ = static_cast<size_t>(to);
+                x.R_DX = static_cast<uint16_t>(static_cast<uint64_t>(to) >> 16);
+                x.R_AX = static_cast<uint16_t>(to);
+                setCarry(false);
+                return;
+            }
             if (!isReportHandle(x.R_BX)) {
                 dosError(6);
                 return;
@@ -396,7 +451,7 @@ void Emulation::dos() {
                 // Handles 0 to 4 are the console devices, the report a file.
                 if (x.R_BX <= 4) {
                     x.R_DX = x.R_BX == 0 ? 0x80D1 : x.R_BX == 1 ? 0x80D2 : 0x80C0;
-                } else if (x.R_BX == kReportHandle && reportOpen_) {
+                } else if ((x.R_BX == kReportHandle && reportOpen_) || isProgramHandle(x.R_BX)) {
                     x.R_DX = 0x0002;
                 } else {
                     dosError(6);
@@ -442,7 +497,19 @@ void Emulation::dos() {
                 setCarry(false);
                 return;
             }
-            stop("INT 21h function 3Dh (open '" + name + "') is not provided (at " + here() + ")");
+            if (namesProgram(name) && (x.R_AL & 7) == 0) {
+                if (programOpen_) {
+                    dosError(4);  // too many open files: one handle is kept
+                    return;
+                }
+                programOpen_ = true;
+                programPosition_ = 0;
+                x.R_AX = kProgramHandle;
+                setCarry(false);
+                return;
+            }
+            // No other file is on the emulated disk.
+            dosError(2);
             return;
         }
         case dosGetPsp:
@@ -457,6 +524,8 @@ void Emulation::dos() {
 
 void Emulation::load(const DosProgram& program, const std::string& tail) {
     Memory& m = pc_.memory;
+    programFile_ = &program.file;
+    programOpen_ = false;
     uint32_t env = kDosEnvironmentSegment * 16u;
     std::string environment = std::string("COMSPEC=C:\\COMMAND.COM") + '\0' + "PATH=C:\\" + '\0' + '\0' + '\x01' + '\0'
                               + (program.exe ? "C:\\HDCPROBE.EXE" : "C:\\PROGRAM.COM") + '\0';

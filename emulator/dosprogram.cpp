@@ -40,6 +40,7 @@ std::optional<DosProgram> parseDosProgram(const std::vector<uint8_t>& file, cons
             return std::nullopt;
         }
         p.image = file;
+        p.file = file;
         p.ip = 0x100;
         p.sp = 0xFFFE;
         return p;
@@ -76,6 +77,7 @@ std::optional<DosProgram> parseDosProgram(const std::vector<uint8_t>& file, cons
         return std::nullopt;
     }
     p.exe = true;
+    p.file = file;
     p.image.assign(file.begin() + headerBytes, file.begin() + moduleEnd);
     for (uint32_t i = 0; i < relocationCount; ++i) {
         uint16_t off = word(file, relocationTable + i * 4), seg = word(file, relocationTable + i * 4 + 2);

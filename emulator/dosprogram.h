@@ -14,6 +14,8 @@ struct DosProgram {
     // The load module: what is copied to the load segment (the .COM's
     // whole file, the .EXE's file after its header).
     std::vector<uint8_t> image;
+    // The whole file, which the program may open and read.
+    std::vector<uint8_t> file;
     // Fix-ups of the .EXE: segment:offset within the image of each word
     // that gets the load segment added.
     std::vector<std::pair<uint16_t, uint16_t>> relocations;

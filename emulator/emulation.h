@@ -136,6 +136,13 @@ private:
     }
     // The report file's handle or its duplicate, while open.
     bool isReportHandle(uint16_t handle) const;
+    // The program's own file, read-only, as C:\HDCPROBE.EXE (the name
+    // after the environment): HDCPROBE.EXE reads its rest from it.
+    const std::vector<uint8_t>* programFile_ = nullptr;
+    bool programOpen_ = false;
+    size_t programPosition_ = 0;
+    bool isProgramHandle(uint16_t handle) const;
+    void dosRead();
     // HDCPROBE.TXT as the program writes it, each write as it comes.
     DosFile& file() { return pc_.report.file(); }
 

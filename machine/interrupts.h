@@ -86,6 +86,7 @@ enum DosFunction {
     dosCreateFile = 0x3C,
     dosOpenFile = 0x3D,
     dosCloseFile = 0x3E,
+    dosReadFile = 0x3F,
     dosWriteFile = 0x40,        // CX 0: the file ends at the file pointer
     dosMoveFilePointer = 0x42,  // AL 00h: to CX:DX from the start
     dosIoctl = 0x44,            // AL 00h: device information, 01h: set it

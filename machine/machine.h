@@ -94,6 +94,12 @@ void delayMs(uint16_t milliseconds, DelayWork work = delayOnly);
 void getLocalDate(uint16_t& year, uint8_t& month, uint8_t& day);
 void getLocalTime(uint8_t& hour, uint8_t& minute, uint8_t& second);
 
+// What the program's loader showed before the probe began: under DOS the
+// small first part of HDCPROBE.EXE shows the banner at once, judges the
+// command line and shows the 3-second wait while it reads the rest.
+enum StartShown { startShownNothing, startShownBanner, startShownWaited };
+uint8_t startShown();
+
 // The command tail as DOS passes it: at most maxCommandTail characters,
 // ending before its carriage return (run/switches.h cuts it into words).
 enum { maxCommandTail = 127 };

@@ -128,7 +128,8 @@ static void runSections() {
 }
 
 int probeMain() {
-    writeBanner();
+    uint8_t shown = startShown();
+    if (shown == startShownNothing) writeBanner();
     abortRequested = 0;
     if (argumentCount() > maxArguments) {
         consoleWriteLn("");
@@ -141,8 +142,10 @@ int probeMain() {
         return 0;
     }
     takeRunSettings();
-    showProgress("Waiting 3 seconds ...");
-    delayMs(3000);
+    if (shown != startShownWaited) {
+        showProgress("Waiting 3 seconds ...");
+        delayMs(3000);
+    }
     endProgress(0);
     if (reportToFile == 1) openReportFile();
     runSections();

@@ -49,6 +49,8 @@ void clearToEndOfLine() { current().console.clearToEndOfLine(); }
 // The console shows every write at once.
 void consoleShow() {}
 
+uint8_t startShown() { return startShownNothing; }
+
 bool keyWaiting() {
     // A run may end at a key wait (Ctrl-C): the lines it showed are in the
     // file, as in the DOS build.

@@ -140,21 +140,41 @@ Bytes runUnpacker(const Bytes& loaded, unsigned source, unsigned sourceEnd, unsi
     return memory;
 }
 
+// FNV-1a over the bytes: the stamp of one build's two parts.
+uint32_t fnv1a(const Bytes& bytes, uint32_t hash = 2166136261u) {
+    for (uint8_t b : bytes) hash = (hash ^ b) * 16777619u;
+    return hash;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) fail("usage: pack IN.EXE UNPACK.BIN OUT.EXE");
-    const std::string inName = argv[1], stubName = argv[2], outName = argv[3];
+    // --loader: the unpacker is the first part of loader.asm, the only
+    // part DOS loads; the rest follows it in the file, after a stamp.
+    const bool loader = argc == 5 && std::string(argv[1]) == "--loader";
+    if (argc != 4 && !loader) fail("usage: pack [--loader] IN.EXE UNPACK.BIN OUT.EXE");
+    const std::string inName = argv[argc - 3], stubName = argv[argc - 2], outName = argv[argc - 1];
     Exe exe = parse(readFile(inName), inName);
     Bytes stub = readFile(stubName);
     // The unpacker's first word is the offset of its code; its fields lie
     // before it.
-    if (stub.size() < 24) fail(stubName + ": not the unpacker");
+    const unsigned fieldsEnd = loader ? 38 : 24;
+    if (stub.size() < fieldsEnd) fail(stubName + ": not the unpacker");
     const unsigned entry = word(stub, 0);
-    if (entry != 24 || entry >= stub.size()) fail(stubName + ": its fields are not those this packer fills in");
+    if (entry != fieldsEnd || entry >= stub.size()) fail(stubName + ": its fields are not those this packer fills in");
 
     const size_t size = exe.image.size();
     if (size == 0 || size > 0xF000) fail(inName + ": an image of " + std::to_string(size) + " bytes is not packed");
+    // The loader's note of what it has shown: a byte after "HDCLOAD",
+    // once in the image.
+    size_t noteOffset = 0;
+    if (loader) {
+        const std::string mark("HDCLOAD\0", 8);
+        auto at = std::search(exe.image.begin(), exe.image.end(), mark.begin(), mark.end());
+        if (at == exe.image.end() || std::search(at + 1, exe.image.end(), mark.begin(), mark.end()) != exe.image.end())
+            fail(inName + ": its image does not hold the loader's note once");
+        noteOffset = static_cast<size_t>(at - exe.image.begin()) + 7;
+    }
     Bytes reversed(exe.image.rbegin(), exe.image.rend());
     Bytes block(LZ4_compressBound(static_cast<int>(size)));
     int packed = LZ4_compress_HC(reinterpret_cast<const char*>(reversed.data()), reinterpret_cast<char*>(block.data()),
@@ -188,37 +208,55 @@ int main(int argc, char** argv) {
     const size_t paragraphs = imageStart / 16;
     // The program as DOS would give it memory, this far up; and a small
     // stack for the unpacker's interrupts at the very top, past the image.
-    const size_t stackBytes = 256;
+    // The loader's DOS calls want more, and its 4 KB of scratch lie
+    // between the image and that stack.
+    const size_t stackBytes = loader ? 512 : 256;
+    const size_t scratchAt = (imageStart + size + 15) / 16 * 16, scratchBytes = loader ? 24 * 160 + 128 : 0;
     size_t need = imageStart + size + exe.minParagraphs * 16;
-    need = std::max(need, (imageStart + size + 15) / 16 * 16 + stackBytes);
+    need = std::max(need, scratchAt + scratchBytes + stackBytes);
     need = (need + 15) / 16 * 16;
-    if (imageStart + size > 0x10000 || need > 0xFFFF0) fail(inName + ": too large to be unpacked in one segment");
+    if (imageStart + size > 0x10000 || scratchAt + scratchBytes > 0x10000 || need > 0xFFFF0)
+        fail(inName + ": too large to be unpacked in one segment");
 
-    putWord(loaded, 2, paragraphs);
-    putWord(loaded, 4, dataStart + block.size() - 1);
-    putWord(loaded, 6, dataStart - 1);
-    putWord(loaded, 8, imageStart + size - 1);
-    putWord(loaded, 10, exe.relocations.size());
-    putWord(loaded, 12, exe.ss);
-    putWord(loaded, 14, exe.sp);
-    putWord(loaded, 16, exe.cs);
-    putWord(loaded, 18, exe.ip);
+    putWord(loaded, loader ? 4 : 2, paragraphs);
+    putWord(loaded, loader ? 6 : 4, dataStart + block.size() - 1);
+    putWord(loaded, loader ? 8 : 6, dataStart - 1);
+    putWord(loaded, loader ? 10 : 8, imageStart + size - 1);
+    putWord(loaded, loader ? 12 : 10, exe.relocations.size());
+    putWord(loaded, loader ? 14 : 12, exe.ss);
+    putWord(loaded, loader ? 16 : 14, exe.sp);
+    putWord(loaded, loader ? 18 : 16, exe.cs);
+    putWord(loaded, loader ? 20 : 18, exe.ip);
 
     Bytes memory = runUnpacker(loaded, dataStart + block.size() - 1, dataStart - 1, imageStart + size - 1);
     if (!std::equal(exe.image.begin(), exe.image.end(), memory.begin() + imageStart))
         fail("the unpacker's steps do not give back the image of " + inName);
 
     const unsigned headerBytes = 32;
-    const size_t fileSize = headerBytes + loaded.size();
-    const size_t minParagraphs = (need - loaded.size() + 15) / 16;
+    // What DOS loads: the unpacker and, without the loader, all the rest.
+    const size_t loadBytes = loader ? stub.size() : loaded.size();
+    const size_t fileSize = headerBytes + loaded.size() + (loader ? 4 : 0);
+    if (loader) {
+        putWord(loaded, 22, static_cast<unsigned>((headerBytes + loadBytes + 4) & 0xFFFF));
+        putWord(loaded, 24, static_cast<unsigned>((headerBytes + loadBytes + 4) >> 16));
+        putWord(loaded, 26, loaded.size() - loadBytes);
+        putWord(loaded, 28, loadBytes);
+        putWord(loaded, 34, imageStart + noteOffset);
+        putWord(loaded, 36, scratchAt);
+        uint32_t stamp = fnv1a(loaded);
+        putWord(loaded, 30, stamp & 0xFFFF);
+        putWord(loaded, 32, stamp >> 16);
+    }
+    const size_t minParagraphs = (need - loadBytes + 15) / 16;
     size_t maxParagraphs = exe.maxParagraphs == 0xFFFF
                                ? 0xFFFF
                                : std::min<size_t>(0xFFFF, std::max(minParagraphs, exe.maxParagraphs + paragraphs + 1));
+    const size_t declared = headerBytes + loadBytes;
     Bytes header(headerBytes, 0);
     header[0] = 'M';
     header[1] = 'Z';
-    putWord(header, 2, fileSize % 512);
-    putWord(header, 4, (fileSize + 511) / 512);
+    putWord(header, 2, declared % 512);
+    putWord(header, 4, (declared + 511) / 512);
     putWord(header, 6, 0);
     putWord(header, 8, headerBytes / 16);
     putWord(header, 0x0A, minParagraphs);
@@ -229,11 +267,16 @@ int main(int argc, char** argv) {
     putWord(header, 0x16, 0);
     putWord(header, 0x18, 0x1C);
 
+    Bytes file = header;
+    file.insert(file.end(), loaded.begin(), loaded.begin() + loadBytes);
+    if (loader) file.insert(file.end(), loaded.begin() + 30, loaded.begin() + 34);
+    file.insert(file.end(), loaded.begin() + loadBytes, loaded.end());
+    if (file.size() != fileSize) fail("the file's parts do not add up");
     std::ofstream out(outName, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(header.data()), header.size());
-    out.write(reinterpret_cast<const char*>(loaded.data()), loaded.size());
+    out.write(reinterpret_cast<const char*>(file.data()), file.size());
     if (!out.flush()) fail(outName + ": cannot be written");
-    std::printf("%s: %zu bytes packed into %zu (the unpacker %zu, relocations %zu, LZ4 data %zu); image %zu bytes up\n",
-                outName.c_str(), size, fileSize, stub.size(), exe.relocations.size() * 4, block.size(), imageStart);
+    std::printf("%s: %zu bytes packed into %zu (the %s %zu, relocations %zu, LZ4 data %zu); image %zu bytes up\n",
+                outName.c_str(), size, fileSize, loader ? "first part" : "unpacker", stub.size(), exe.relocations.size() * 4,
+                block.size(), imageStart);
     return 0;
 }

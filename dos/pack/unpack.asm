@@ -37,52 +37,7 @@ entry:
             mov bp, [sourceEnd]
             std
             xor ax, ax
-; A sequence: a token (literal count in its high four bits, match length
-; less 4 in its low four, 15 meaning more in bytes of 255 and one below),
-; the literals, then the match's distance: two bytes, low first. The last
-; sequence is literals alone. Matches lie above, at DI + distance, and go
-; byte by byte, so that a distance below the length repeats.
-token:
-            lodsb
-            mov bl, al
-            mov cl, 4
-            shr al, cl
-            mov cx, ax
-            cmp al, 15
-            je moreLiterals
-literals:
-            rep movsb
-            cmp si, bp
-            je unpacked
-            lodsb
-            mov dl, al
-            lodsb
-            mov dh, al
-            mov al, bl
-            and al, 15
-            mov cx, ax
-            cmp al, 15
-            je moreMatch
-match:
-            add cx, 4
-            mov bx, si
-            mov si, di
-            add si, dx
-            rep movsb
-            mov si, bx
-            jmp token
-moreLiterals:
-            lodsb
-            add cx, ax
-            cmp al, 255
-            je moreLiterals
-            jmp literals
-moreMatch:
-            lodsb
-            add cx, ax
-            cmp al, 255
-            je moreMatch
-            jmp match
+%include "lz4.inc"
 
 unpacked:
             cld
