@@ -74,21 +74,26 @@ TEST(Driver, HelpOnlyAsFirstParameter) {
 }
 
 TEST(Driver, SwitchesInAnyCaseAndPosition) {
-    ProbeRun r;
-    r.run({"/hd1", "/file", "/Nopause", "/HD1"});
-    EXPECT_EQ(targetDrive, 0x81);
-    EXPECT_TRUE(targetDriveName == "Hard drive 1");
-    EXPECT_EQ(reportToFile, 1);
-    EXPECT_EQ(pauseDisabled, 1);
-    EXPECT_EQ(skipMotherboardCheck, 0);
-
-    ProbeRun plain;
-    plain.run({"/FILE:X", "/HD1,", "/NOMBCHECK", "/nointcheck"});
-    EXPECT_EQ(targetDrive, 0x80);
-    EXPECT_TRUE(targetDriveName == "Hard drive 0");
-    EXPECT_EQ(reportToFile, 0);
-    EXPECT_EQ(skipMotherboardCheck, 1);
-    EXPECT_EQ(skipIntCheck, 1);
+    const struct {
+        std::vector<std::string> switches;
+        uint8_t drive;
+        const char* driveName;
+        uint8_t toFile, noPause, noMotherboardCheck, noIntCheck;
+    } cases[] = {
+        {{"/hd1", "/file", "/Nopause", "/HD1"}, 0x81, "Hard drive 1", 1, 1, 0, 0},
+        {{"/FILE:X", "/HD1,", "/NOMBCHECK", "/nointcheck"}, 0x80, "Hard drive 0", 0, 0, 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.switches[0]);
+        ProbeRun r;
+        r.run(c.switches);
+        EXPECT_EQ(targetDrive, c.drive);
+        EXPECT_TRUE(targetDriveName == c.driveName);
+        EXPECT_EQ(reportToFile, c.toFile);
+        EXPECT_EQ(pauseDisabled, c.noPause);
+        EXPECT_EQ(skipMotherboardCheck, c.noMotherboardCheck);
+        EXPECT_EQ(skipIntCheck, c.noIntCheck);
+    }
 }
 
 TEST(Driver, FileNoticeWaitsForAKeyEvenWithNoPause) {

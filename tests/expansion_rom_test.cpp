@@ -40,29 +40,41 @@ void expectColour(const SectionResult& s, const std::string& line, int colour) {
     EXPECT_EQ(coloursOf(s.cells[static_cast<size_t>(at)]), std::set<int>{colour}) << line;
 }
 
-TEST(ExpansionRom, IdentifiedControllerRomIsReportedAndThePauseFollows) {
-    auto image = standIn(0x10, 0x36E44346);
-    SectionResult s = runSection(image);
-    EXPECT_EQ(s.report, concat(sectionHeader(), {
-                                                    declaredLine("8 KB", "10"),
-                                                    checksumLine(image, 8192),
-                                                    "CRC32 of first 8 KB    = 36E44346",
-                                                    "CRC32 indicates        = Western Digital",
-                                                    kIndent + "\"62-000043-010\" on ROM sticker.",
-                                                    kIndent + "ROM was seen on a WD1002A-WX1",
-                                                    kIndent + "Also seen on a WD1002S-WX2",
-                                                    "",
-                                                }));
-    EXPECT_EQ(s.aborted, 0);
-    EXPECT_EQ(romSizeByte, 0x10);
-    EXPECT_TRUE(crcText == "36E44346");
-    EXPECT_EQ(controllerRom.found, 1);
-    EXPECT_TRUE(Text(controllerRom.classText) == "MFM");
-    // Each measurement shows its progress text, which its result replaces.
-    EXPECT_NE(s.output.find("Checksum of that size  = Calculating ... \r\x1b[KChecksum of that size  = "),
-              std::string::npos);
-    EXPECT_NE(s.output.find("CRC32 of first 8 KB    = Calculating ... \r\x1b[KCRC32 of first 8 KB    = 36E44346\n"),
-              std::string::npos);
+// A catalogued ROM is identified whatever its checksum; one other than 00
+// is warned of in the normal colour, and the section goes on.
+TEST(ExpansionRom, IdentifiedControllerRomIsReportedWithAChecksumOfZeroOrNot) {
+    for (bool zeroChecksum : {true, false}) {
+        SCOPED_TRACE(zeroChecksum ? "checksum 00" : "checksum other than 00");
+        auto image = standIn(0x10, 0x36E44346, zeroChecksum);
+        const std::string sum = byteSumHex(image, 8192).substr(6);
+        ASSERT_EQ(sum == "00", zeroChecksum);
+        SectionResult s = runSection(image);
+        const std::string warning = " WARNING - The 8-bit checksum of the declared size is " + sum + ".";
+        std::vector<std::string> lines = {declaredLine("8 KB", "10"), checksumLine(image, 8192)};
+        if (!zeroChecksum)
+            lines = concat(lines, {"", "", warning, "           It should be 00.",
+                                   "           Treat the BIOS expansion ROM with suspicion.", "", ""});
+        lines = concat(lines, {
+                                  "CRC32 of first 8 KB    = 36E44346",
+                                  "CRC32 indicates        = Western Digital",
+                                  kIndent + "\"62-000043-010\" on ROM sticker.",
+                                  kIndent + "ROM was seen on a WD1002A-WX1",
+                                  kIndent + "Also seen on a WD1002S-WX2",
+                                  "",
+                              });
+        EXPECT_EQ(s.report, concat(sectionHeader(), lines));
+        if (!zeroChecksum) expectColour(s, warning, 7);
+        EXPECT_EQ(s.aborted, 0);
+        EXPECT_EQ(romSizeByte, 0x10);
+        EXPECT_TRUE(crcText == "36E44346");
+        EXPECT_EQ(controllerRom.found, 1);
+        EXPECT_TRUE(Text(controllerRom.classText) == "MFM");
+        // Each measurement shows its progress text, which its result replaces.
+        EXPECT_NE(s.output.find("Checksum of that size  = Calculating ... \r\x1b[KChecksum of that size  = "),
+                  std::string::npos);
+        EXPECT_NE(s.output.find("CRC32 of first 8 KB    = Calculating ... \r\x1b[KCRC32 of first 8 KB    = 36E44346\n"),
+                  std::string::npos);
+    }
 }
 
 TEST(ExpansionRom, PauseWaitsForAKeyOnTheScreenOnly) {
@@ -180,33 +192,6 @@ TEST(ExpansionRom, TwoKilobyteRomIsFlaggedInRedButMeasuredAndIdentified) {
     expectColour(s, problem, 12);
     expectColour(s, "           Treat the BIOS expansion ROM with suspicion.", 12);
     expectColour(s, "CRC32 of first 2 KB    = 5F2207B9", 7);
-}
-
-TEST(ExpansionRom, ChecksumOtherThanZeroWarnsInNormalColourAndGoesOn) {
-    auto image = standIn(0x10, 0x36E44346, false);
-    std::string sum = byteSumHex(image, 8192);
-    ASSERT_NE(sum.substr(6), "00");
-    SectionResult s = runSection(image);
-    const std::string warning = " WARNING - The 8-bit checksum of the declared size is " + sum.substr(6) + ".";
-    EXPECT_EQ(s.report, concat(sectionHeader(), {
-                                                    declaredLine("8 KB", "10"),
-                                                    checksumLine(image, 8192),
-                                                    "",
-                                                    "",
-                                                    warning,
-                                                    "           It should be 00.",
-                                                    "           Treat the BIOS expansion ROM with suspicion.",
-                                                    "",
-                                                    "",
-                                                    "CRC32 of first 8 KB    = 36E44346",
-                                                    "CRC32 indicates        = Western Digital",
-                                                    kIndent + "\"62-000043-010\" on ROM sticker.",
-                                                    kIndent + "ROM was seen on a WD1002A-WX1",
-                                                    kIndent + "Also seen on a WD1002S-WX2",
-                                                    "",
-                                                }));
-    EXPECT_EQ(s.aborted, 0);
-    expectColour(s, warning, 7);
 }
 
 // Above 8 KB both sums are shown, the 8-bit checksum is that of the whole
