@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """What a person carries to an XT, from a DOS build (scripts/dist.sh).
 
-usage: package.py BUILD-DOS OUTDIR
+usage: package.py BUILD-DOS OUTDIR [PAGE-DIR]
 
 Writes into OUTDIR:
   HDCPROBE.ZIP                 a FreeDOS package: APPINFO/HDCPROBE.LSM,
@@ -10,7 +10,10 @@ Writes into OUTDIR:
   hdcprobe-VERSION-floppy.zip  HDCPROBE.IMG, README.TXT and the licences
                                of what the image holds
   README.TXT                   the one both zips hold, DOS text
-  SHA256SUMS                   of the two zips
+  hdcprobe-web-VERSION.zip     with PAGE-DIR (scripts/web.sh's build): the
+                               page, index.html and hdcprobe.js, and the
+                               licence, in a folder hdcprobe-web-VERSION/
+  SHA256SUMS                   of the zips
 Every member is dated SOURCE_DATE_EPOCH (else the last commit's time, else
 the EXE's) and the members keep one order, so one build gives the same
 bytes every time."""
@@ -92,7 +95,7 @@ def lsm(ver, date):
 def write_zip(path, members, when):
     """members: (name, bytes) in the order they go in; deflated, dated
     `when`, as written on DOS (no Unix modes), so that unzip leaves the
-    modes to the umask."""
+    modes to the umask. The page's zip is written the same way."""
     tmp = path + ".tmp"
     with zipfile.ZipFile(tmp, "w") as z:
         for name, data in members:
@@ -105,9 +108,10 @@ def write_zip(path, members, when):
 
 
 def main():
-    if len(sys.argv) != 3:
-        fail("usage: package.py BUILD-DOS OUTDIR")
+    if len(sys.argv) not in (3, 4):
+        fail("usage: package.py BUILD-DOS OUTDIR [PAGE-DIR]")
     build, out = sys.argv[1], sys.argv[2]
+    page = sys.argv[3] if len(sys.argv) == 4 else None
     exe_path = os.path.join(build, "HDCPROBE.EXE")
     exe, img = read(exe_path), read(os.path.join(build, "HDCPROBE.IMG"))
     ver = version()
@@ -134,12 +138,24 @@ def main():
         ("LICENSE.TXT", licence),
         ("COPYING.TXT", gpl2),
     ], when)
+    zips = [package, floppy]
+    if page:
+        # Unzipped, a folder with the page in it, for a browser to open
+        # from the disk or for any static host.
+        folder = "hdcprobe-web-%s/" % ver
+        web = os.path.join(out, "hdcprobe-web-%s.zip" % ver)
+        write_zip(web, [
+            (folder + "index.html", read(os.path.join(page, "index.html"))),
+            (folder + "hdcprobe.js", read(os.path.join(page, "hdcprobe.js"))),
+            (folder + "LICENSE.txt", read(os.path.join(ROOT, "LICENSE"))),
+        ], when)
+        zips.append(web)
     with open(os.path.join(out, "README.TXT"), "wb") as f:
         f.write(readme)
     with open(os.path.join(out, "SHA256SUMS"), "w") as f:
-        for path in (package, floppy):
+        for path in zips:
             f.write("%s  %s\n" % (hashlib.sha256(read(path)).hexdigest(), os.path.basename(path)))
-    for path in (package, floppy):
+    for path in zips:
         print("%s: %d bytes" % (path, os.path.getsize(path)))
 
 

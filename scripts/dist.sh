@@ -1,9 +1,10 @@
 #!/bin/sh
 # Builds what a person carries to an XT into dist/: HDCPROBE.ZIP, a
 # FreeDOS package of HDCPROBE.EXE; hdcprobe-VERSION-floppy.zip with the
-# boot floppy HDCPROBE.IMG; README.TXT, which both hold; SHA256SUMS.
-# Runs scripts/dos.sh first (which keeps an up-to-date build), so it needs
-# Open Watcom and mtools as that does. Every date inside is the last commit's, so two runs on one commit
+# boot floppy HDCPROBE.IMG; README.TXT, which both hold;
+# hdcprobe-web-VERSION.zip with the page; SHA256SUMS.
+# Runs scripts/dos.sh and scripts/web.sh first (each keeps an up-to-date
+# build), so it needs Open Watcom and mtools, and Emscripten, as they do. Every date inside is the last commit's, so two runs on one commit
 # give the same bytes.
 # Exit status: 0 written, 3 no Open Watcom or no mtools, else a failed
 # build; whenever it fails, a dist/ of an earlier run is left as it was.
@@ -22,9 +23,10 @@ if [ ! -f $dos_build/HDCPROBE.IMG ]; then
   say "no $dos_build/HDCPROBE.IMG (mtools is not installed: apt-get install mtools), so no new dist/"
   exit 3
 fi
-python3 dos/package.py $dos_build dist.new >&2 || exit 1
+sh scripts/web.sh
+python3 dos/package.py $dos_build dist.new build-web/page >&2 || exit 1
 rm -rf dist.old
 [ ! -d dist ] || mv dist dist.old
 mv dist.new dist
 rm -rf dist.old
-say "dist/: HDCPROBE.ZIP, hdcprobe-*-floppy.zip, README.TXT and SHA256SUMS"
+say "dist/: HDCPROBE.ZIP, hdcprobe-*-floppy.zip, hdcprobe-web-*.zip, README.TXT and SHA256SUMS"

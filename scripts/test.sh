@@ -38,7 +38,7 @@ if [ "$dos" = 0 ] && [ -f $dos_build/HDCPROBE.IMG ]; then
   # same bytes. The first is the build above; without its stamp,
   # scripts/dist.sh builds again.
   first=$(mktemp -d "${TMPDIR:-/tmp}/hdcprobe-dist-XXXXXX")
-  quietly python3 dos/package.py $dos_build "$first"
+  quietly python3 dos/package.py $dos_build "$first" build-web/page
   sums=$(cat "$first/SHA256SUMS")
   rm -rf "$first"
   rm -f $dos_build/.built-dos

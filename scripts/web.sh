@@ -26,6 +26,7 @@ if [ -f "$out/hdcprobe.js" ] && [ -e "$stamp" ] &&
   exit 0
 fi
 say "building the page ..."
+mkdir -p build-web
 touch "$stamp.new"
 if [ ! -f build-web/CMakeCache.txt ]; then
   quietly emcmake cmake -S web -B build-web -G Ninja

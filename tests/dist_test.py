@@ -6,9 +6,11 @@ the same bytes both times; README.TXT is DOS text of at most 79 columns,
 the floppy image holds the same README.TXT and licences, the documents
 give the build's memory figure and one boot time, the LSM names no site
 without HDCPROBE_SITE, and a failed scripts/dist.sh leaves the dist/ of
-an earlier run as it was, and says where to get Open Watcom.
+an earlier run as it was, and says where to get Open Watcom. With the
+page built, hdcprobe-web-VERSION.zip holds it and the licence in one
+folder, the page's own bytes, and is among the sums.
 
-usage: dist_test.py SOURCE_DIR BUILD_DOS   (exit 77: no DOS build)"""
+usage: dist_test.py SOURCE_DIR BUILD_DOS [PAGE_DIR]   (exit 77: no DOS build)"""
 import hashlib
 import os
 import re
@@ -83,6 +85,7 @@ def failed_dist_keeps_the_last(source):
 
 def main():
     source, build = sys.argv[1], sys.argv[2]
+    page = sys.argv[3] if len(sys.argv) > 3 and os.path.isfile(os.path.join(sys.argv[3], "hdcprobe.js")) else None
     failed_dist_keeps_the_last(source)
     exe_path, img_path = os.path.join(build, "HDCPROBE.EXE"), os.path.join(build, "HDCPROBE.IMG")
     if not (os.path.isfile(exe_path) and os.path.isfile(img_path)):
@@ -96,19 +99,37 @@ def main():
         bare = {k: v for k, v in os.environ.items() if k != "HDCPROBE_SITE"}
         for run, env in (("a", bare), ("b", bare), ("site", dict(bare, HDCPROBE_SITE="example.org/hdcprobe"))):
             out = os.path.join(work, run)
-            subprocess.run([sys.executable, os.path.join(source, "dos", "package.py"), build, out],
+            subprocess.run([sys.executable, os.path.join(source, "dos", "package.py"), build, out] + ([page] if page else []),
                            check=True, stdout=subprocess.DEVNULL, env=env)
             runs.append(out)
         package_name, floppy_name = "HDCPROBE.ZIP", "hdcprobe-%s-floppy.zip" % version
-        for name in (package_name, floppy_name, "README.TXT", "SHA256SUMS"):
+        web_name = "hdcprobe-web-%s.zip" % version
+        for name in (package_name, floppy_name, "README.TXT", "SHA256SUMS") + ((web_name,) if page else ()):
             check(read(os.path.join(runs[0], name)) == read(os.path.join(runs[1], name)),
                   "%s: two runs on one build differ" % name)
         dist = runs[0]
         package, floppy = os.path.join(dist, package_name), os.path.join(dist, floppy_name)
+        web = os.path.join(dist, web_name)
+        check(os.path.isfile(web) == bool(page), "%s: %s" % (web_name, "missing" if page else "made without a page"))
 
         sums = read(os.path.join(dist, "SHA256SUMS")).decode().splitlines()
         check(sums == ["%s  %s" % (hashlib.sha256(read(p)).hexdigest(), os.path.basename(p))
-                       for p in (package, floppy)], "SHA256SUMS: not the sums of the two zips")
+                       for p in (package, floppy) + ((web,) if page else ())], "SHA256SUMS: not the sums of the zips")
+        if page:
+            folder = "hdcprobe-web-%s/" % version
+            with zipfile.ZipFile(web) as z:
+                names = [i.filename for i in z.infolist()]
+                check(names == [folder + n for n in ("index.html", "hdcprobe.js", "LICENSE.txt")],
+                      "%s: holds %s" % (web_name, names))
+                check(all(i.compress_type == zipfile.ZIP_DEFLATED for i in z.infolist()), "%s: not deflated" % web_name)
+                into = os.path.join(work, "unzip-web")
+                r = subprocess.run(["unzip", "-q", web, "-d", into], capture_output=True, text=True)
+                check(r.returncode == 0, "unzip %s: status %d %s" % (web_name, r.returncode, r.stderr))
+                for n in ("index.html", "hdcprobe.js"):
+                    check(read(os.path.join(into, folder, n)) == read(os.path.join(page, n)),
+                          "%s: %s is not the page's" % (web_name, n))
+                check(read(os.path.join(into, folder, "LICENSE.txt")) == read(os.path.join(source, "LICENSE")),
+                      "%s: LICENSE.txt is not LICENSE" % web_name)
 
         expected = {
             package: ["APPINFO/HDCPROBE.LSM", "BIN/HDCPROBE.EXE", "DOC/HDCPROBE/README.TXT",
@@ -190,7 +211,7 @@ def main():
     for f in failures:
         print(f)
     if not failures:
-        print("HDCPROBE.ZIP and the floppy zip: as they should be")
+        print("HDCPROBE.ZIP, the floppy zip%s: as they should be" % (" and the page's zip" if page else ""))
     return 1 if failures else 0
 
 

@@ -4,9 +4,10 @@ and the README, LICENSE and manual pages are where they belong, every
 relative link among them leads somewhere there (doc_links.py on the
 installed tree), the starting profiles are in share/hdcprobe/machines/,
 and, with a DOS build in the tree, HDCPROBE.EXE and HDCPROBE.IMG in
-share/hdcprobe/, the EXE running with --dos-program as the man page shows.
+share/hdcprobe/, the EXE running with --dos-program as the man page shows;
+with the page built, its index.html and hdcprobe.js in share/hdcprobe/web/.
 
-usage: install_test.py CMAKE BUILD_DIR SOURCE_DIR BUILD_DOS"""
+usage: install_test.py CMAKE BUILD_DIR SOURCE_DIR BUILD_DOS [PAGE_DIR]"""
 import os
 import subprocess
 import sys
@@ -20,6 +21,7 @@ def same(a, b):
 
 def main():
     cmake, build, source, dos = sys.argv[1:5]
+    page = sys.argv[5] if len(sys.argv) > 5 else None
     failures = []
     with tempfile.TemporaryDirectory(prefix="hdcprobe-install-") as prefix:
         r = subprocess.run([cmake, "--install", build, "--prefix", prefix], capture_output=True, text=True)
@@ -66,6 +68,13 @@ def main():
                     name, "not installed beside the DOS build" if os.path.isfile(built) else "installed without a DOS build"))
             elif os.path.isfile(built) and not same(built, installed):
                 failures.append("share/hdcprobe/%s: not the DOS build's" % name)
+        for name in ("index.html", "hdcprobe.js"):
+            built, installed = os.path.join(page or "", name), os.path.join(share, "web", name)
+            if page and os.path.isfile(built) != os.path.isfile(installed):
+                failures.append("share/hdcprobe/web/%s: %s" % (
+                    name, "not installed beside the page's build" if os.path.isfile(built) else "installed without a page"))
+            elif page and os.path.isfile(built) and not same(built, installed):
+                failures.append("share/hdcprobe/web/%s: not the page's build" % name)
         exe = os.path.join(share, "HDCPROBE.EXE")
         if os.path.isfile(exe):
             with tempfile.TemporaryDirectory(prefix="hdcprobe-run-") as run:
@@ -77,7 +86,8 @@ def main():
         print(f)
     if not failures:
         print("installed: bin/hdcprobe (it runs), its man page, README, LICENSE, docs/ and what they link to, "
-              "the profiles%s" % (" and the DOS build" if os.path.isfile(os.path.join(dos, "HDCPROBE.EXE")) else ""))
+              "the profiles%s%s" % (" and the DOS build" if os.path.isfile(os.path.join(dos, "HDCPROBE.EXE")) else "",
+                                    " and the page" if page and os.path.isfile(os.path.join(page, "hdcprobe.js")) else ""))
     return 1 if failures else 0
 
 
