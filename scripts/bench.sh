@@ -1,23 +1,26 @@
 #!/bin/sh
-# scripts/bench.sh [--check] [--no-xt] [BENCHMARK-OPTIONS...]
+# scripts/bench.sh [--check] [--no-xt] [--no-web] [BENCHMARK-OPTIONS...]
 #
 # Builds the benchmarks in an optimised build (build-bench) and runs them
 # (options go to Google Benchmark, e.g. --benchmark_filter=crc), then runs
 # HDCPROBE.EXE on the emulated IBM XT (scripts/xt.sh, three runs side by
 # side on the project's boot floppy, then three on a common one made here,
-# then three on MS-DOS 2.00's floppy; --no-xt leaves them out). Prints
+# then three on MS-DOS 2.00's floppy; --no-xt leaves them out), and
+# before those the page (scripts/web.sh) in chromium beside the native
+# program on the same two ROMs (bench/page.mjs; --no-web leaves it out). Prints
 # every figure with what it measures and, where it has one, its target.
 # Exit status: 0 when it has measured; with --check, 1 when a target is
 # missed; else a failed build or run.
 set -e
 cd "$(dirname "$0")/.."
 . scripts/common.sh
-check= xt=1
+check= xt=1 web=1
 for arg do
   shift
   case $arg in
     --check) check=--check ;;
     --no-xt) xt= ;;
+    --no-web) web= ;;
     *) set -- "$@" "$arg" ;;
   esac
 done
@@ -34,6 +37,13 @@ status=0
 build-bench/hdcprobe_bench --check "$@" || status=$?
 [ "$status" -le 1 ] || exit "$status"
 missed=$status
+
+if [ -n "$web" ]; then
+  sh scripts/web.sh
+  echo
+  echo "The page (docs/web.md) in chromium, headless, and the native program, on xt/roms/'s two ROMs:"
+  node bench/page.mjs build-bench/hdcprobe build-web/page . xt/roms/pcxtbios-3.1.bin xt/roms/ide_xt-v2.0.0b3.bin
+fi
 
 [ -n "$xt" ] || { [ -z "$check" ] || exit "$missed"; exit 0; }
 

@@ -210,12 +210,15 @@ test('the page against the host program', async (t) => {
     assert.deepEqual(problems, []);
   });
 
+  // The front page's picture: a fresh page given a BIOS and a controller
+  // ROM, as a person would give them.
   if (picture) {
-    await page.selectOption('#bios', { label: 'xt-bios.bin' });
-    await page.selectOption('#rom', { label: 'wdxt.bin' });
-    await page.waitForFunction(() => document.body.dataset.reportArgs === '--fast --bios xt-bios.bin --option-rom wdxt.bin /FILE /NOPAUSE');
-    await page.locator('#screen').scrollIntoViewIfNeeded();
-    await page.screenshot({ path: picture, fullPage: false });
+    const fresh = await context.newPage();
+    await fresh.goto(url);
+    await fresh.waitForSelector('body[data-ready="yes"]');
+    await fresh.setInputFiles('#pick', ['xt-bios.bin', 'wdxt.bin'].map((f) => path.join(dir, f)));
+    await fresh.waitForFunction(() => document.body.dataset.reportArgs === '--fast --bios xt-bios.bin --option-rom wdxt.bin /FILE /NOPAUSE');
+    await fresh.screenshot({ path: picture, fullPage: true });
   }
 });
 
