@@ -2,6 +2,7 @@
 // time.
 #include "dos/provider.h"
 #include "machine/interrupts.h"
+#include "report/reportFile.h"
 
 // The BIOS tick count at 0040:006Ch, 18.2065 ticks a second. Only its low
 // word is watched: one instruction reads it, so a tick cannot tear it, and

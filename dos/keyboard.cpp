@@ -34,9 +34,6 @@ uint8_t readKeyByte() {
 
 bool keyWaiting() {
     placeCursor();
-    // A run may end at a key wait (Ctrl-C): DOS then closes the file, and
-    // the lines shown so far should be in it.
-    writeReportPadded();
     if (inputEnded) return true;
     union REGPACK r;
     clearRegisters(r);

@@ -23,9 +23,7 @@ void placeCursor();
 void startOwnLine();
 void consoleFinish();
 
-// reportfile.cpp: everything held written, the last sector padded; the
-// critical-error handler put back at the exit.
-void writeReportPadded();
+// reportfile.cpp: the critical-error handler put back at the exit.
 void reportFileFinish();
 
 #endif

@@ -201,23 +201,19 @@ void Emulation::dosCreate() {
     reportIgnored_ = false;
     DiskCall disk = diskCall(true);
     if (disk == DiskCall::raised) return;
-    if (disk == DiskCall::go) {
-        reportFailed_ = false;
-        file().create();
+    if (disk == DiskCall::go && !file().create()) {
+        int error = file().error();
         // A read-only file system is a write-protected disk.
-        if (reportFailed_ && reportErrno_ == EROFS) {
+        if (error == EROFS) {
             file().setDisk(DosFile::Disk::writeProtected);
             diskCall(true);
             return;
         }
-        if (reportFailed_) {
-            dosError(reportErrno_ == ENOENT || reportErrno_ == ENOTDIR ? 3 : reportErrno_ == EMFILE ? 4 : 5);
-            return;
-        }
-    } else {
-        // Ignored: DOS 2 carries on with a handle, though nothing was made.
-        reportIgnored_ = true;
+        dosError(error == ENOENT || error == ENOTDIR ? 3 : error == EMFILE ? 4 : 5);
+        return;
     }
+    // Ignored: DOS 2 carries on with a handle, though nothing was made.
+    if (disk == DiskCall::ignored) reportIgnored_ = true;
     reportOpen_ = true;
     duplicateOpen_ = false;
     x.R_AX = kReportHandle;
@@ -255,12 +251,11 @@ void Emulation::dosWrite() {
         DosFile& f = file();
         size_t at = f.position();
         auto space = f.space();
-        if (count > 0 && space && at + count > std::max(*space, f.size())) {
+        if (count > 0 && space && at + count > std::max(*space, f.size()) && !options_.writeWhatFits) {
             // Too little room for the whole: MS-DOS and PC DOS write none
-            // of it, FreeDOS what fits.
-            bytes.resize(options_.writeWhatFits && *space > at ? *space - at : 0);
-            x.R_AX = static_cast<uint16_t>(bytes.size());
-            if (bytes.empty()) return;
+            // of it, FreeDOS what fits (the file takes what fits).
+            x.R_AX = 0;
+            return;
         }
         // No bytes: the file ends at its pointer.
         size_t landed = 0;
@@ -290,10 +285,9 @@ void Emulation::dosClose() {
     setCarry(false);
     if (x.R_BX == kReportHandle && reportOpen_) {
         reportOpen_ = false;
-        reportFailed_ = false;
-        if (disk == DiskCall::go && !reportIgnored_) file().close();
+        bool closed = disk != DiskCall::go || reportIgnored_ || file().close();
         reportIgnored_ = false;
-        if (reportFailed_) dosError(5);
+        if (!closed) dosError(5);
     } else if (x.R_BX == kDuplicateHandle && duplicateOpen_) {
         // The file stays open through its own handle: DOS brings its
         // directory entry up to date, as a commit does.

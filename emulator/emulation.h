@@ -144,7 +144,7 @@ private:
     bool isProgramHandle(uint16_t handle) const;
     void dosRead();
     // HDCPROBE.TXT as the program writes it, each write as it comes.
-    DosFile& file() { return pc_.report.file(); }
+    DosFile& file() { return pc_.report; }
 
     Pc& pc_;
     const EmulatorOptions& options_;
@@ -195,8 +195,6 @@ private:
 
     bool reportOpen_ = false;
     bool duplicateOpen_ = false;
-    bool reportFailed_ = false;
-    int reportErrno_ = 0;
 };
 
 }  // namespace sim

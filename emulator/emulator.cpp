@@ -237,11 +237,6 @@ EmulatorResult Emulation::run(const DosProgram& program, const std::string& tail
     uint64_t nowMs = ((now.hour * 60ull + now.minute) * 60ull + now.second) * 1000ull;
     uint64_t elapsedSeconds = pc_.clock.elapsedMs() / 1000 * 1000;
     timeOfDayMs_ = nowMs >= elapsedSeconds ? nowMs - elapsedSeconds : nowMs + 86400000ull - elapsedSeconds;
-    // The program holds its writes itself: DOS takes each as it comes.
-    pc_.report.file().setFailureHandler([this](const std::string&) {
-        reportFailed_ = true;
-        reportErrno_ = pc_.report.file().error();
-    });
     load(program, tail);
     auto& x = emu_->x86;
     x.R_EAX = 0;
@@ -259,9 +254,6 @@ EmulatorResult Emulation::run(const DosProgram& program, const std::string& tail
     }
     x86emu_done(emu_);
     emu_ = nullptr;
-    // Failures after the run end it as they do the native one.
-    Pc& pc = pc_;
-    pc_.report.setFailureHandler([&pc](const std::string& message) { pc.fatal(message); });
     return result_;
 }
 

@@ -4,5 +4,3 @@
 void consoleWrite(const char* text) { consoleWrite(Text(text)); }
 
 void consoleWriteLn(const char* text) { consoleWriteLn(Text(text)); }
-
-void reportFileWriteLn(const char* text) { reportFileWriteLn(Text(text)); }

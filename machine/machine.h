@@ -1,6 +1,6 @@
 // The one seam between the probe and the PC it examines. The probe reaches
 // memory, FLAGS, the BIOS, screen, keyboard, timer, clock, command tail and
-// the report file only through these functions; a provider (the simulated
+// the disk's file only through these functions; a provider (the simulated
 // PC on a host, real hardware under DOS) implements them.
 #ifndef HDCPROBE_MACHINE_MACHINE_H
 #define HDCPROBE_MACHINE_MACHINE_H
@@ -105,23 +105,48 @@ uint8_t startShown();
 enum { maxCommandTail = 127 };
 Text commandTail();
 
-// The report file HDCPROBE.TXT in the current directory. A failure of any
-// of these ends the run with the provider's error report.
-void reportFileCreate();
-void reportFileWrite(const Text& text);
-void reportFileWriteLn(const Text& text);
-void reportFileWriteLn(const char* text);
-// A provider holds up to this many bytes of the report: a floppy is
-// touched a few times a run, not for every line. They go to DOS in whole
-// sectors (of reportSectorSize bytes), from the start of the sector where
-// the file ends: the whole sectors held when the next text would not fit;
-// everything, the last sector padded with 1Ah (DOS's end of text), at each
-// commit and at the close, which then cuts the padding away.
-enum { reportBufferSize = 2048, reportSectorSize = 512 };
-// Puts everything written so far on the disk, its length in the directory
-// included: a machine that hangs or is switched off later keeps it, and
-// at most a sector's padding after it.
-void reportFileCommit();
-void reportFileClose();
+// The report file HDCPROBE.TXT in the current directory, as the provider's
+// DOS keeps it: the file calls that report/reportFile.cpp makes the
+// report file of. Each answers fileFine, or the cause of its failure in
+// the provider's own numbers, which fileFailed names; fileDiskFull is the
+// probe's own, for a write that DOS takes only in part.
+enum { fileFine = 0, fileDiskFull = 0xFFFF };
+// A new, empty file, replacing one of that name.
+uint16_t fileCreate();
+uint16_t fileSeek(uint32_t offset);
+// count bytes at the file pointer, which moves past what landed (written).
+// A full disk takes fewer bytes than asked and says nothing else.
+uint16_t fileWrite(const char* bytes, uint16_t count, uint16_t& written);
+// The file ends at its pointer.
+uint16_t fileTruncate();
+// Its length goes into the directory: a machine that hangs or is switched
+// off later keeps what was written so far.
+uint16_t fileCommit();
+uint16_t fileClose();
+// Ends the run with the provider's report of a failure: what the probe
+// could not do to the file ("create", "write" or "close") and why.
+void fileFailed(const char* verb, uint16_t cause);
+
+// Byte moves within the probe's own memory (the report file's held bytes):
+// a string instruction each under DOS, where a compiled byte loop costs
+// the 8088 several times as much.
+void copyBytes(char* to, const char* from, uint16_t count);
+void fillBytes(char* to, char value, uint16_t count);
+#if defined(__WATCOMC__)
+// clang-format off
+#pragma aux copyBytes = \
+    "push ds" \
+    "pop es" \
+    "rep movsb" \
+    parm [di] [si] [cx] \
+    modify exact [es di si cx];
+#pragma aux fillBytes = \
+    "push ds" \
+    "pop es" \
+    "rep stosb" \
+    parm [di] [al] [cx] \
+    modify exact [es di cx];
+// clang-format on
+#endif
 
 #endif

@@ -1,6 +1,7 @@
 #include "report/writer.h"
 
 #include "machine/machine.h"
+#include "report/reportFile.h"
 #include "report/runFlags.h"
 
 void writeOut(const Text& text) {

@@ -8,6 +8,7 @@
 #include "motherboard/biosCheck.h"
 #include "motherboard/cpuClass.h"
 #include "report/format.h"
+#include "report/reportFile.h"
 #include "report/runFlags.h"
 #include "run/switches.h"
 #include "report/writer.h"

@@ -2,7 +2,9 @@
 
 #include "sim/hostio.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
@@ -32,12 +34,18 @@ void DosFile::fail(const std::string& verb, const std::string& reason) {
     if (onFailure_) onFailure_("cannot " + verb + " " + path() + ": " + reason);
 }
 
-void DosFile::create() {
+std::string DosFile::reasonOf(int error) {
+    if (error == kWriteProtected) return "write-protected disk";
+    if (error == kNotReady) return "drive not ready";
+    return std::strerror(error);
+}
+
+bool DosFile::create() {
     error_ = 0;
     // A disk DOS cannot write never gets as far as the file.
     if (disk_ != Disk::ready) {
-        fail("create", disk_ == Disk::writeProtected ? "write-protected disk" : "drive not ready");
-        return;
+        int error = disk_ == Disk::writeProtected ? kWriteProtected : kNotReady;
+        return failed(error, reasonOf(error));
     }
     created_ = true;
     position_ = size_ = 0;
@@ -45,18 +53,27 @@ void DosFile::create() {
     if (inMemory_) {
         memory_.clear();
         open_ = true;
-        return;
+        return true;
     }
     fd_ = ::open(path().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd_ < 0) {
-        error_ = errno;
-        fail("create", std::strerror(error_));
-    }
+    if (fd_ < 0) return failed(errno, std::strerror(errno));
+    return true;
 }
 
 bool DosFile::write(const char* bytes, size_t n, size_t* landed) {
     if (landed) *landed = 0;
     if (!isOpen()) return failed(EBADF, std::strerror(EBADF));
+    size_t room = space_ ? std::max(*space_, size_) : SIZE_MAX;
+    if (room < position_ + n) {
+        size_t fits = room > position_ ? room - position_ : 0;
+        size_t done = 0;
+        if (fits > 0 && !write(bytes, fits, &done)) {
+            if (landed) *landed = done;
+            return false;
+        }
+        if (landed) *landed = fits;
+        return failed(ENOSPC, std::strerror(ENOSPC));
+    }
     if (inMemory_) {
         if (memory_.size() < position_ + n) memory_.resize(position_ + n, '\0');
         memory_.replace(position_, n, bytes, n);
@@ -88,18 +105,16 @@ bool DosFile::resize(size_t length) {
     return true;
 }
 
-void DosFile::close() {
-    if (!isOpen()) return;
+bool DosFile::close() {
+    if (!isOpen()) return true;
     if (inMemory_) {
         open_ = false;
-        return;
+        return true;
     }
     int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0) {
-        error_ = errno;
-        fail("close", std::strerror(error_));
-    }
+    if (::close(fd) != 0) return failed(errno, std::strerror(errno));
+    return true;
 }
 
 std::string DosFile::contents() const {

@@ -1,8 +1,8 @@
 // HDCPROBE.TXT as DOS keeps it for a program: a file in the current
 // directory (or another, or in memory), written at its pointer as each
 // write comes, on a disk that may be write-protected, absent or full.
-// The emulated DOS program's file is this; the host's report file holds
-// its writes on top of one (reportfile.h).
+// The probe's report file (report/reportFile.cpp) on the host and the
+// emulated DOS program's file are this.
 #pragma once
 
 #include <cstddef>
@@ -19,6 +19,8 @@ public:
 
     // The disk the file goes on, as DOS would find it.
     enum class Disk { ready, writeProtected, notReady };
+    // The errors of such a disk, beside the system's error numbers.
+    enum : int { kWriteProtected = 0x1000, kNotReady = 0x1001 };
 
     ~DosFile() { abandon(); }
 
@@ -28,20 +30,20 @@ public:
     // Create it in this directory instead of the current one.
     void setDirectory(const std::string& dir) { directory_ = dir; }
     // Called with a one-line message (what failed, the file, the reason)
-    // when the file fails and is given up.
+    // when the file is given up (fail).
     void setFailureHandler(std::function<void(const std::string&)> handler) { onFailure_ = std::move(handler); }
     // A disk that cannot be written: the create fails (tests).
     void setDisk(Disk disk) { disk_ = disk; }
     Disk disk() const { return disk_; }
-    // The most the file may hold, as on a disk with that much free (tests).
+    // The most the file may hold, as on a disk with that much free (tests):
+    // a write puts in what fits and fails as the system's would (ENOSPC).
     void setSpace(std::optional<size_t> bytes) { space_ = bytes; }
     std::optional<size_t> space() const { return space_; }
 
-    // A failed create gives the file up at once.
-    void create();
+    // Each of these gives false on a failure and keeps its error and reason.
+    bool create();
     // N bytes at the pointer, which moves past them. On a failure the file
-    // stays open, with what landed (landed: how many) in it, and the
-    // reason kept for fail().
+    // stays open, with what landed (landed: how many) in it.
     bool write(const char* bytes, size_t n, size_t* landed = nullptr);
     void seek(size_t offset) { position_ = offset; }
     size_t position() const { return position_; }
@@ -50,7 +52,7 @@ public:
     bool resize(size_t length);
     // Its directory entry is brought up to date: the length is noted.
     void commit() { commits_.push_back(size_); }
-    void close();
+    bool close();
     // Given up: closed, the handler told.
     void fail(const std::string& verb, const std::string& reason);
     // The run ends without a close.
@@ -58,9 +60,11 @@ public:
 
     bool created() const { return created_; }
     bool isOpen() const { return fd_ >= 0 || (inMemory_ && open_); }
-    // The system's error number and the reason of the last failure.
+    // The error (a system's error number, or the disk's) and the reason of
+    // the last failure.
     int error() const { return error_; }
     const std::string& reason() const { return reason_; }
+    static std::string reasonOf(int error);
     // What the run wrote (in memory, or read back from the file).
     std::string contents() const;
     std::string path() const;

@@ -13,7 +13,7 @@
 #include "sim/keyboard.h"
 #include "sim/machine_config.h"
 #include "sim/memory.h"
-#include "sim/reportfile.h"
+#include "sim/dosfile.h"
 
 namespace sim {
 
@@ -44,7 +44,9 @@ public:
     Console console;
     Keyboard keyboard;
     Clock clock;
-    ReportFile report;
+    // HDCPROBE.TXT: the probe's report file (report/reportFile.cpp), or an
+    // emulated DOS program's.
+    DosFile report;
 
 private:
     std::unique_ptr<DiskBios> disk_;

@@ -2,10 +2,13 @@
 #include "machine/machine.h"
 
 #include "machine/interrupts.h"
+#include "report/reportFile.h"
 #include "sim/hex.h"
 #include "sim/pc.h"
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 
 using sim::current;
 
@@ -51,27 +54,18 @@ void consoleShow() {}
 
 uint8_t startShown() { return startShownNothing; }
 
-bool keyWaiting() {
-    // A run may end at a key wait (Ctrl-C): the lines it showed are in the
-    // file, as in the DOS build.
-    current().report.flush();
-    return current().keyboard.keyWaiting();
-}
+bool keyWaiting() { return current().keyboard.keyWaiting(); }
 
 char takeKey() { return current().keyboard.takeKey(); }
 
 void delayMs(uint16_t milliseconds, DelayWork work) {
     sim::Pc& pc = current();
-    // Ctrl-C ends the host program at once, in a wait as anywhere: the
-    // lines shown before the wait are in the file (which the DOS program
-    // does not need; see sim/reportfile.h).
-    pc.report.flush();
     if (work != commitReportFirst) {
         pc.clock.delayMs(milliseconds);
         return;
     }
     auto start = std::chrono::steady_clock::now();
-    pc.report.commit();
+    reportFileCommit();
     pc.clock.delayMsFrom(start, milliseconds);
 }
 
@@ -91,18 +85,50 @@ void getLocalTime(uint8_t& hour, uint8_t& minute, uint8_t& second) {
 
 Text commandTail() { return sim::probeTail(current().commandTail()); }
 
-void reportFileCreate() { current().report.create(); }
+// The report file's calls on the DosFile, which keeps a failure's error
+// as the cause.
+namespace {
 
-void reportFileWrite(const Text& text) { current().report.write(text.chars, text.length); }
-
-void reportFileWriteLn(const Text& text) {
-    char line[257];
-    for (int i = 0; i < text.length; ++i) line[i] = text.chars[i];
-    line[text.length] = '\r';
-    line[text.length + 1] = '\n';
-    current().report.write(line, text.length + 2u);
+uint16_t causeOf(bool done) {
+    if (done) return fileFine;
+    int error = current().report.error();
+    return static_cast<uint16_t>(error != 0 ? error : EIO);
 }
 
-void reportFileCommit() { current().report.commit(); }
+}  // namespace
 
-void reportFileClose() { current().report.close(); }
+uint16_t fileCreate() { return causeOf(current().report.create()); }
+
+uint16_t fileSeek(uint32_t offset) {
+    current().report.seek(offset);
+    return fileFine;
+}
+
+uint16_t fileWrite(const char* bytes, uint16_t count, uint16_t& written) {
+    sim::DosFile& f = current().report;
+    size_t landed = 0;
+    bool done = f.write(bytes, count, &landed);
+    written = static_cast<uint16_t>(landed);
+    // A full disk tells itself by the bytes that landed, as under DOS.
+    return causeOf(done || f.error() == ENOSPC);
+}
+
+uint16_t fileTruncate() {
+    sim::DosFile& f = current().report;
+    return causeOf(f.resize(f.position()));
+}
+
+uint16_t fileCommit() {
+    current().report.commit();
+    return fileFine;
+}
+
+uint16_t fileClose() { return causeOf(current().report.close()); }
+
+void fileFailed(const char* verb, uint16_t cause) {
+    current().report.fail(verb, sim::DosFile::reasonOf(cause == fileDiskFull ? ENOSPC : cause));
+}
+
+void copyBytes(char* to, const char* from, uint16_t count) { std::memmove(to, from, count); }
+
+void fillBytes(char* to, char value, uint16_t count) { std::memset(to, value, count); }

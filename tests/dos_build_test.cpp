@@ -295,7 +295,7 @@ TEST_F(DosBuild, AReportFileThatCannotBeWrittenEndsBothRunsAlike) {
 // ignore the error, yet the create fails with the error's cause as on DOS
 // 3.1 and later, never asking "Abort, Retry, Ignore?".
 TEST_F(DosBuild, ADiskThatCannotBeWrittenEndsTheRunOnEveryDosVersion) {
-    using Disk = sim::ReportFile::Disk;
+    using Disk = sim::DosFile::Disk;
     for (Disk disk : {Disk::writeProtected, Disk::notReady})
         for (auto version : {std::pair<int, int>{2, 0}, {2, 11}, {3, 0}, {3, 30}, {6, 22}}) {
             Case c;

@@ -135,7 +135,7 @@ protected:
     void SetUp() override {
         resetRunState();
         sim::install(&run.pc);
-        run.pc.report.create();
+        run.openReportFile();
     }
     ProbeRun run;
 };

@@ -287,7 +287,7 @@ TEST(Emulator, ACriticalErrorIsAnsweredAsDosAnswersIt) {
         code[at + 6] = static_cast<uint8_t>(name >> 8);
         return code;
     };
-    using Disk = sim::ReportFile::Disk;
+    using Disk = sim::DosFile::Disk;
     const std::string stuck =
         "DOS asks \"Abort, Retry, Ignore?\" (Write protect error writing drive C) and no key is left to answer it";
     struct Case {

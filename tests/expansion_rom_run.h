@@ -72,7 +72,7 @@ inline SectionResult runSection(const std::vector<uint8_t>& image, bool pausing 
     resetRunState();
     pauseDisabled = pausing ? 0 : 1;
     reportToFile = 1;
-    r.pc.report.create();
+    r.openReportFile();
     uint64_t readsBefore = r.pc.memory.readCount();
     checkExpansionRom();
 

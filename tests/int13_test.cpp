@@ -116,7 +116,7 @@ struct Section {
         pauseDisabled = 1;
         targetDrive = 0x80;
         targetDriveName = "Hard drive 0";
-        run.pc.report.create();
+        run.openReportFile();
         reportToFile = 1;
         checkInt13();
     }

@@ -143,7 +143,7 @@ TEST_F(Measure, NegativeCountOfTheChecksumGoesThroughTheReportWithAPause) {
         ProbeRun r{sim::MachineConfig()};
         resetRunState();
         sim::install(&r.pc);
-        r.pc.report.create();
+        r.openReportFile();
         reportToFile = 1;
         r.pc.keyboard.addScript("k");
         uint64_t before = r.pc.memory.readCount();
@@ -171,7 +171,7 @@ TEST_F(Measure, NegativeCountOfTheChecksumGoesThroughTheReportWithAPause) {
 }
 
 TEST_F(Measure, NegativeCountOfTheCrcGoesToTheConsoleOnly) {
-    run.pc.report.create();
+    run.openReportFile();
     reportToFile = 1;
     run.pc.keyboard.addScript("k");
     run.pc.console.setTextColor(3);

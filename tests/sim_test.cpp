@@ -12,7 +12,7 @@
 #include "profiles/machines.h"
 #include "sim/cpu.h"
 #include "sim/pc.h"
-#include "sim/reportfile.h"
+#include "sim/dosfile.h"
 #include "sim/standin.h"
 #include "tests/support.h"
 
@@ -328,43 +328,9 @@ TEST(Clock, ADelayFromEarlierCountsTheTimeGoneSince) {
     EXPECT_EQ(clock.delayedMs(), 360u);
 }
 
-// The report goes to the file in whole sectors from the start of the one
-// where it ends; a commit pads the last sector with 1Ah, the next write
-// goes over the padding, and the close cuts it away. An emulated program's
-// file underneath takes each write at its pointer, and the program ends
-// the file itself.
-TEST(ReportFile, WholeSectorsPaddedAtEachCommitAndCutAtTheClose) {
-    std::string dir = testing_support::makeTempDir();
-    sim::ReportFile f;
-    f.setDirectory(dir);
-    std::string failure;
-    f.setFailureHandler([&](const std::string& m) { failure = m; });
-    auto onDisk = [&] { return testing_support::readFile(dir + "/HDCPROBE.TXT"); };
-    std::string all;
-    auto add = [&](char c, size_t n) {
-        std::string s(n, c);
-        f.write(s.data(), s.size());
-        all += s;
-    };
-    f.create();
-    add('a', 700);
-    EXPECT_EQ(onDisk(), "");
-    f.commit();
-    EXPECT_EQ(onDisk(), all + std::string(324, '\x1A'));
-    add('b', 100);
-    f.flush();
-    EXPECT_EQ(onDisk(), all + std::string(224, '\x1A'));
-    f.commit();
-    // Past what is held, the whole sectors go out; the rest waits.
-    for (int i = 0; i < 8; ++i) add('c', 250);
-    EXPECT_EQ(onDisk(), all.substr(0, 2048));
-    f.commit();
-    add('d', 10);
-    f.close();
-    EXPECT_EQ(onDisk(), all);
-    EXPECT_EQ(f.commits(), (std::vector<size_t>{1024, 1024, 3072}));
-    EXPECT_EQ(failure, "");
-
+// The file an emulated program writes takes each write at its pointer, and
+// the program ends the file itself.
+TEST(DosFile, TakesEachWriteAtItsPointer) {
     sim::DosFile through;
     through.keepInMemory();
     through.create();
@@ -377,6 +343,21 @@ TEST(ReportFile, WholeSectorsPaddedAtEachCommitAndCutAtTheClose) {
     through.close();
     EXPECT_EQ(through.contents(), "report!\r\n");
     EXPECT_EQ(through.commits(), std::vector<size_t>{512});
+
+    // On a disk with 600 bytes free a write puts in what fits, and fails
+    // as the system's does; what the file holds may be written over.
+    sim::DosFile full;
+    full.keepInMemory();
+    full.setSpace(600);
+    full.create();
+    size_t landed = 0;
+    EXPECT_TRUE(full.write(std::string(512, 'a').data(), 512, &landed));
+    EXPECT_FALSE(full.write(std::string(512, 'b').data(), 512, &landed));
+    EXPECT_EQ(landed, 88u);
+    EXPECT_EQ(full.error(), ENOSPC);
+    full.seek(0);
+    EXPECT_TRUE(full.write("c", 1, &landed));
+    EXPECT_EQ(full.contents(), "c" + std::string(511, 'a') + std::string(88, 'b'));
 }
 
 TEST(Keyboard, ScriptFirstThenEndOfInputNeverBlocks) {

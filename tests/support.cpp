@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "profiles/machines.h"
+#include "report/reportFile.h"
 #include "run/driver.h"
 
 namespace testing_support {
@@ -35,7 +36,18 @@ int ProbeRun::run(const std::vector<std::string>& switches) {
 
 std::vector<std::string> ProbeRun::screenLines() const { return pc.console.screen().transcript(); }
 
-std::string ProbeRun::reportFile() const { return pc.report.contents(); }
+void ProbeRun::openReportFile() {
+    sim::install(&pc);
+    reportFileCreate();
+}
+
+std::string ProbeRun::reportFile() {
+    if (pc.report.isOpen()) {
+        sim::install(&pc);
+        reportFileClose();
+    }
+    return pc.report.contents();
+}
 
 int findLine(const std::vector<std::string>& lines, const std::string& text, int from) {
     for (size_t i = static_cast<size_t>(from); i < lines.size(); ++i)

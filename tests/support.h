@@ -26,8 +26,11 @@ struct ProbeRun {
 
     // Every screen line written so far, trailing blanks removed.
     std::vector<std::string> screenLines() const;
-    // The report file as written (empty when none was created).
-    std::string reportFile() const;
+    // The report file created on this PC, for a section run on its own.
+    void openReportFile();
+    // The report file as written (empty when none was created), closed
+    // first if still open.
+    std::string reportFile();
     // The bytes that went to the host's output.
     const std::string& output() const { return output_; }
 
