@@ -179,6 +179,17 @@
     document.body.dataset.reportArgs = args.join(' ');
   }
 
+  // A file's bytes as the program reads them: an archive whole, anything
+  // else up to one byte over the largest image it looks at, which is all
+  // it reads of a file to tell that it is too large.
+  const largestImage = 0x100000;
+  const largestArchive = 512 << 20;
+  async function contents(file) {
+    const head = new Uint8Array(await file.slice(0, 4).arrayBuffer());
+    const zip = head.length === 4 && head[0] === 0x50 && head[1] === 0x4b && (head[2] === 3 || head[2] === 5);
+    return new Uint8Array(await file.slice(0, zip ? largestArchive : largestImage + 1).arrayBuffer());
+  }
+
   // Files in the order given (a folder's in name order, as the program
   // walks one), one at a time.
   let queue = Promise.resolve();
@@ -187,7 +198,7 @@
     queue = queue.then(async () => {
       $('status').textContent = 'identifying ...';
       for (const f of sorted) {
-        const bytes = new Uint8Array(await f.file.arrayBuffer());
+        const bytes = await contents(f.file);
         items.push({ name: f.name, bytes });
         await identify(f.name, bytes);
       }

@@ -1,6 +1,6 @@
 // Writes the page test's ROM images into a folder: stand-ins with the
 // CRC-32s of catalogued ROMs and of none, a flash image with an option ROM
-// inside, a short text and an empty file.
+// inside, a short text, an empty file and one too large.
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -53,5 +53,8 @@ int main(int argc, char** argv) {
     const std::string text = "Not a ROM: a note kept beside the dumps, 51 bytes.\n";
     write(dir + "/odd.txt", std::vector<uint8_t>(text.begin(), text.end()));
     write(dir + "/empty.bin", {});
+    // Over the largest image looked at, of which the page hands on no more
+    // than the program reads.
+    write(dir + "/huge.bin", std::vector<uint8_t>(0x100000 + 4096, 0xFF));
     return 0;
 }

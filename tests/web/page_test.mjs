@@ -47,7 +47,7 @@ try {
 
 // The files: forged stand-ins, the real free ROMs the XT tests boot, a ZIP
 // of two (one deflated, one stored), a ZIP with a damaged member, a text
-// of an odd size and an empty file.
+// of an odd size, an empty file and one too large.
 const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'hdcprobe-page-'));
 const forged = spawnSync(forge, [dir]);
 assert.equal(forged.status, 0, String(forged.stderr));
