@@ -35,6 +35,21 @@ std::optional<std::vector<uint8_t>> readImageFile(const std::string& option, con
                                                   std::string& error) {
     std::string reason;
     auto bytes = sim::readImageFile(path, maxSize, reason);
+    // An archive is said to be one, also when it is too large for an
+    // image (a file that is over the size is read again for its start).
+    std::vector<uint8_t> head;
+    std::string unused;
+    if (bytes)
+        head = *bytes;
+    else if (reason.rfind("too large", 0) == 0)
+        (void)sim::readFileStart(path, 0x8800, head, unused);
+    bool readable = false;
+    const std::string form = archiveFormOf(head, &readable);
+    if (!form.empty()) {
+        error = option + " " + sim::quotedName(path) + ": " + form + ", not a ROM image: unpack it first"
+                + (readable ? " (hdcprobe --identify " + sim::quotedName(path) + " says what it holds)" : "");
+        return std::nullopt;
+    }
     if (!bytes) error = option + " " + sim::quotedName(path) + ": " + reason;
     return bytes;
 }

@@ -420,8 +420,14 @@ bool parseOptions(int argc, char** argv, HostOptions& options, std::string& erro
             continue;
         }
         if (next < argc && std::strcmp(argv[next], "-") == 0) {
-            error = "-: unknown option (see --help)";
-            return false;
+            // Standard input, as a file of --identify.
+            if (!options.identify) {
+                error = "-: unknown option (see --help)";
+                return false;
+            }
+            options.dosSwitches.push_back(argv[next]);
+            optind = next + 1;
+            continue;
         }
         int c = getopt_long(argc, argv, letters.c_str(), longOptions().data(), &longIndex);
         if (c == -1) {

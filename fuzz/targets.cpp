@@ -159,10 +159,12 @@ void identifyTarget(const uint8_t* data, size_t size) {
 }
 
 void archiveTarget(const uint8_t* data, size_t size) {
-    const std::vector<uint8_t> zip(data, data + size);
+    const std::vector<uint8_t> bytes(data, data + size);
+    // Only archives: any other file is the identification fuzzer's.
+    if (app::archiveFormOf(bytes).empty()) return;
     for (bool json : {false, true}) {
         std::ostringstream out, err;
-        (void)app::identifyArchive("fuzz.zip", zip, json, out, err);
+        (void)app::identifyHeld("fuzz", bytes, json, out, err);
     }
 }
 

@@ -25,8 +25,8 @@ void dosProbeTarget(const sim::DosProgram& program, const uint8_t* data, size_t 
 // shapes chosen by the first byte.
 void identifyTarget(const uint8_t* data, size_t size);
 
-// Identifies the members of the bytes taken as a ZIP archive (stored,
-// deflated and bzip2 members), as text blocks and as JSON.
+// Identifies the members of the bytes when they are an archive or a
+// compressed file of any form --identify reads, as text blocks and as JSON.
 void archiveTarget(const uint8_t* data, size_t size);
 
 }  // namespace fuzz

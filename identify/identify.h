@@ -1,7 +1,7 @@
 // hdcprobe --identify FILE...: what a ROM dump is, without a report run.
-// A tool of its own beside the report: it walks folders, opens ZIP
-// archives (minizip), pairs even and odd chips and finds the ROMs inside
-// flash images, then judges each image with the probe's own measuring,
+// A tool of its own beside the report: it walks folders, opens archives
+// and compressed files (libarchive), pairs even and odd chips and finds
+// the ROMs inside flash images, then judges each image with the probe's own measuring,
 // catalogue and signature code (measure/, motherboard/, controller/) on a
 // simulated PC (sim/) that holds just that image, and writes text blocks
 // or JSON. app/ calls it; it includes nothing of app/.
@@ -14,12 +14,14 @@
 
 namespace app {
 
-// Exit statuses of --identify, as emulators' ROM identification modes give
-// them; 1 (an output error) and 2 (a usage error) are the program's own.
-constexpr int kIdentifyAll = 0;      // every file identified
-constexpr int kIdentifyAllRoms = 7;  // every ROM image, but some files were none
+// Exit statuses of --identify. Each file, archive member or pair found is
+// identified, not identified (a ROM image no table knows, or what cannot
+// be read and so may have been one), or no ROM image (read, and none; or
+// empty). 1 (an output error) and 2 (a usage error) are the program's own.
+constexpr int kIdentifyAll = 0;      // every one identified
+constexpr int kIdentifyAllRoms = 7;  // none left unidentified, but some held no ROM image
 constexpr int kIdentifySome = 8;     // some identified, some not
-constexpr int kIdentifyNone = 9;     // none identified
+constexpr int kIdentifyNone = 9;     // some not identified, none identified
 constexpr int kIdentifyNoFiles = 2;  // no file found at all
 
 // Largest file, archive member or image pair that is looked at.
@@ -31,14 +33,35 @@ constexpr size_t kIdentifyMaxSize = 0x100000;
 // image. Measured and looked up by the probe's own routines on a simulated PC.
 std::string identifyImage(const std::string& name, const std::vector<uint8_t>& bytes);
 
-// Identifies every file, folder (walked in name order), ZIP archive
-// (member by member) and EVEN+ODD pair of chips named, as text blocks or
-// as one JSON document on out; each file that cannot be read gets a line
-// on err. Gives one of the statuses above.
+// Identifies every file, folder (walked in name order), archive or
+// compressed file (member by member), EVEN+ODD pair of chips and "-"
+// (standard input) named, as text blocks or as one JSON document on out;
+// each that cannot be read gets a line on err. Gives one of the statuses
+// above.
 int identifyFiles(const std::vector<std::string>& paths, bool json, std::ostream& out, std::ostream& err);
 
-// The same for the members of a ZIP archive held in memory, named name.
-int identifyArchive(const std::string& name, const std::vector<uint8_t>& zip, bool json, std::ostream& out,
+// The same for the bytes of one file held in memory, named name: an
+// archive member by member, anything else as a file.
+int identifyHeld(const std::string& name, const std::vector<uint8_t>& bytes, bool json, std::ostream& out,
+                 std::ostream& err);
+
+// A member of an archive unpacked elsewhere: its bytes, or (fault not
+// empty) why it could not be read.
+struct ArchiveMember {
+    std::string name;
+    std::vector<uint8_t> bytes;
+    std::string fault;
+};
+
+// The same for the members of the archive name, as they would be read
+// from it.
+int identifyMembers(const std::string& name, const std::vector<ArchiveMember>& members, bool json, std::ostream& out,
                     std::ostream& err);
+
+// "a ZIP archive", "a gzip file", "an ARJ archive": what a file beginning
+// with head is, by its magic number (32 KB tell an ISO 9660 image); empty
+// for anything else, a ROM image among it. readable: whether --identify
+// opens that form.
+std::string archiveFormOf(const std::vector<uint8_t>& head, bool* readable = nullptr);
 
 }  // namespace app

@@ -1,9 +1,10 @@
-// Where dumps come from: files, folders walked in name order, ZIP archives
-// member by member and EVEN+ODD pairs of chips; the counts behind the exit
-// status, and the two entries of identify.h.
+// Where dumps come from: files, standard input, folders walked in name
+// order, archives member by member and EVEN+ODD pairs of chips; the counts
+// behind the exit status, and the entries of identify.h.
 #include "identify/identify.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -12,6 +13,7 @@
 #include <map>
 #include <optional>
 #include <set>
+
 #include "identify/archive.h"
 #include "identify/found.h"
 #include "sim/hostio.h"
@@ -22,15 +24,17 @@ namespace app {
 namespace {
 
 namespace fs = std::filesystem;
+using identify::archiveForm;
+using identify::ArchiveForm;
+using identify::formText;
 using identify::Found;
 using identify::identifyBytes;
-using identify::isZip;
 using identify::Json;
 using identify::jsonOf;
 using identify::textBlock;
 using identify::tooLarge;
 
-// A ZIP archive read from a pipe is held whole; up to this size.
+// An archive read from a pipe is held whole; up to this size.
 constexpr size_t kPipedArchiveMaxSize = 64u << 20;
 
 // Walks the names given, identifying what it finds, and keeps the counts
@@ -40,6 +44,7 @@ public:
     Identifier(bool json, std::ostream& out, std::ostream& err) : json_(json), out_(out), err_(err) {}
 
     void name(const std::string& arg) {
+        if (arg == "-") return standardInput();
         struct stat st {};
         if (stat(arg.c_str(), &st) != 0) {
             int e = errno;
@@ -54,39 +59,65 @@ public:
         if (S_ISDIR(st.st_mode)) {
             std::error_code ec;
             fs::path root = fs::canonical(arg, ec);
-            folder(arg, ec ? fs::path(arg) : root);
+            const int before = found_;
+            if (folder(arg, ec ? fs::path(arg) : root) && found_ == before) {
+                err_ << "hdcprobe: " << sim::shownName(arg) << ": no file found in the folder\n";
+                said_ = true;
+            }
         } else if (S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode)) {
             // A pipe too, as the shell's <(unzip -p set.zip bios.bin) gives one.
             file(arg, S_ISFIFO(st.st_mode));
         } else {
             Found f = named(arg);
-            fail(f, "not a regular file, a pipe, a folder or a ZIP archive", true);
+            fail(f, "not a regular file, a pipe or a folder", true);
         }
     }
 
-    // The members of the ZIP archive path, read from the file or, given
-    // them, from its bytes.
-    void archive(const std::string& path, const std::vector<uint8_t>* bytes = nullptr) {
-        auto take = [&](const std::string& member, const std::vector<uint8_t>& b) { report(named(path, member), b); };
+    // The members of the archive path, read from the file or, given them,
+    // from its bytes.
+    void archive(const std::string& path, const ArchiveForm& form, const std::vector<uint8_t>* bytes = nullptr) {
+        auto take = [&](const std::string& member, const std::vector<uint8_t>& b) {
+            Found f = named(path, member);
+            if (b.empty()) return fail(f, "the member is empty", true, true);
+            report(f, b);
+        };
+        bool faulted = false;
         auto fault = [&](const std::string& member, const std::string& reason) {
             Found f = named(path, member);
             fail(f, reason, true);
+            faulted = true;
         };
-        if (bytes)
-            identify::readZip(*bytes, take, fault);
-        else
-            identify::readZip(path, take, fault);
+        const int n = bytes ? identify::readArchive(path, *bytes, form, take, fault)
+                            : identify::readArchive(path, form, take, fault);
+        if (n == 0 && !faulted) {
+            Found f = named(path);
+            fail(f, "an empty " + std::string(form.what) + ": it holds no file", true, true);
+        }
+    }
+
+    // Members unpacked elsewhere, each with its bytes or why it could not be.
+    void members(const std::string& path, const std::vector<ArchiveMember>& list) {
+        for (const ArchiveMember& m : list) {
+            Found f = named(path, m.name);
+            if (!m.fault.empty())
+                fail(f, m.fault, true);
+            else if (m.bytes.empty())
+                fail(f, "the member is empty", true, true);
+            else
+                report(f, m.bytes);
+        }
     }
 
     int finish() {
         if (json_) out_ << Json(documents_).dump(2, ' ', false, Json::error_handler_t::replace) << "\n";
         if (found_ == 0) {
-            if (unidentified_ == 0) err_ << "hdcprobe: --identify: no file found\n";
+            if (!said_) err_ << "hdcprobe: --identify: no file found\n";
             return kIdentifyNoFiles;
         }
         if (unidentified_ == 0 && nonRoms_ == 0) return kIdentifyAll;
-        // Files that are no ROM image at all still give 7, as emulators'
-        // identification modes count them.
+        // What holds no ROM image (text, random bytes, nothing at all)
+        // leaves the ROM images' status alone; what could not be read may
+        // have been one, and counts as not identified.
         if (unidentified_ == 0) return kIdentifyAllRoms;
         if (identified_ == 0) return kIdentifyNone;
         return kIdentifySome;
@@ -101,11 +132,14 @@ private:
         return f;
     }
 
-    void fail(Found& f, const std::string& reason, bool found) {
+    // A line on standard error; empty is what holds nothing, and counts
+    // as no ROM image.
+    void fail(Found& f, const std::string& reason, bool found, bool empty = false) {
         err_ << "hdcprobe: " << sim::shownName(f.name) << ": " << reason << "\n";
         f.error = reason;
+        said_ = true;
         if (found) ++found_;
-        ++unidentified_;
+        ++(empty ? nonRoms_ : unidentified_);
         if (json_) documents_.push_back(jsonOf(f));
     }
 
@@ -114,8 +148,9 @@ private:
         std::vector<Found> results = identifyBytes(base, bytes);
         // Archives are opened one level deep: a member that is one is said
         // to be, not passed off as some unknown file.
-        if (!base.member.empty() && isZip(bytes) && results[0].kind == "not a ROM image")
-            results[0].notes.push_back("a ZIP archive inside the archive, not opened");
+        if (!base.member.empty() && results[0].kind == "not a ROM image")
+            if (auto form = archiveForm(bytes))
+                results[0].notes.push_back(formText(*form) + " inside the archive, not opened");
         for (const Found& f : results) {
             if (f.kind == "not a ROM image")
                 ++nonRoms_;
@@ -132,28 +167,57 @@ private:
         }
     }
 
+    // A file, or (pipe) one read once.
     void file(const std::string& path, bool pipe = false) {
-        Found f = named(path);
         std::vector<uint8_t> bytes;
         std::string reason;
         // A pipe is read once: an archive on it is held whole.
-        if (!sim::readFileStart(path, pipe ? kPipedArchiveMaxSize : kIdentifyMaxSize, bytes, reason))
+        if (!sim::readFileStart(path, pipe ? kPipedArchiveMaxSize : kIdentifyMaxSize, bytes, reason)) {
+            Found f = named(path);
             return fail(f, reason, true);
-        if (isZip(bytes)) {
-            if (!pipe) return archive(path);
+        }
+        held(path, bytes, !pipe);
+    }
+
+    // "-": standard input, read once as a pipe is.
+    void standardInput() {
+        Found f = named("-");
+        if (isatty(0)) return fail(f, "standard input is a terminal: send a file to it through a pipe", true);
+        std::vector<uint8_t> bytes;
+        uint8_t buf[65536];
+        while (bytes.size() <= kPipedArchiveMaxSize) {
+            const ssize_t n = read(0, buf, sizeof buf);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return fail(f, std::string("cannot read: ") + std::strerror(errno), true);
+            if (n == 0) break;
+            bytes.insert(bytes.end(), buf, buf + n);
+        }
+        held("-", bytes, false);
+    }
+
+public:
+    // The start of a file (onDisk: it can be read again from path), or all
+    // of a pipe's.
+    void held(const std::string& path, const std::vector<uint8_t>& bytes, bool onDisk) {
+        Found f = named(path);
+        if (auto form = archiveForm(bytes)) {
+            if (!form->readable) return fail(f, identify::unreadableForm(*form), true);
+            if (onDisk) return archive(path, *form);
             if (bytes.size() > kPipedArchiveMaxSize)
                 return fail(f,
-                            "a ZIP archive of over " + std::to_string(kPipedArchiveMaxSize >> 20)
+                            formText(*form) + " of over " + std::to_string(kPipedArchiveMaxSize >> 20)
                                 + " MB on a pipe: give it as a file",
                             true);
-            return archive(path, &bytes);
+            return archive(path, *form, &bytes);
         }
-        if (bytes.empty()) return fail(f, "the file is empty", true);
+        if (bytes.empty()) return fail(f, "the file is empty", true, true);
         if (bytes.size() > kIdentifyMaxSize) return fail(f, tooLarge(), true);
         report(f, bytes);
     }
 
-    void folder(const std::string& dir, const fs::path& root) {
+private:
+    // False when the folder cannot be read (and says so).
+    bool folder(const std::string& dir, const fs::path& root) {
         std::vector<std::string> names;
         std::error_code ec;
         for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
@@ -161,7 +225,7 @@ private:
         if (ec) {
             Found f = named(dir);
             fail(f, "cannot read the folder: " + ec.message(), true);
-            return;
+            return false;
         }
         std::sort(names.begin(), names.end());
         std::vector<std::string> paths, files;
@@ -200,6 +264,7 @@ private:
             else
                 err_ << "hdcprobe: " << sim::shownName(path) << ": not a regular file, skipped\n";
         }
+        return true;
     }
 
     struct Joined {
@@ -225,7 +290,7 @@ private:
             Chip chip{path, {}, false};
             std::string reason;
             if (!sim::readFileStart(path, kIdentifyMaxSize / 2, chip.bytes, reason) || chip.bytes.empty()
-                || chip.bytes.size() > kIdentifyMaxSize / 2 || isZip(chip.bytes))
+                || chip.bytes.size() > kIdentifyMaxSize / 2 || archiveForm(chip.bytes))
                 continue;
             const Found alone = identifyBytes(named(path), chip.bytes)[0];
             // A high half holds the reset vector and is shaped as a BIOS
@@ -327,6 +392,7 @@ private:
     int blocks_ = 0;
     int found_ = 0;
     int identified_ = 0, unidentified_ = 0, nonRoms_ = 0;
+    bool said_ = false;  // a line on standard error already
 };
 
 }  // namespace
@@ -345,11 +411,24 @@ int identifyFiles(const std::vector<std::string>& paths, bool json, std::ostream
     return identifier.finish();
 }
 
-int identifyArchive(const std::string& name, const std::vector<uint8_t>& zip, bool json, std::ostream& out,
+int identifyHeld(const std::string& name, const std::vector<uint8_t>& bytes, bool json, std::ostream& out,
+                 std::ostream& err) {
+    Identifier identifier(json, out, err);
+    identifier.held(name, bytes, false);
+    return identifier.finish();
+}
+
+int identifyMembers(const std::string& name, const std::vector<ArchiveMember>& members, bool json, std::ostream& out,
                     std::ostream& err) {
     Identifier identifier(json, out, err);
-    identifier.archive(name, &zip);
+    identifier.members(name, members);
     return identifier.finish();
+}
+
+std::string archiveFormOf(const std::vector<uint8_t>& head, bool* readable) {
+    auto form = archiveForm(head);
+    if (readable) *readable = form && form->readable;
+    return form ? formText(*form) : "";
 }
 
 }  // namespace app

@@ -6,7 +6,7 @@
 set -e
 . "$(dirname "$0")/common.sh"
 
-PACKAGES="git g++ cmake ninja-build libgtest-dev zlib1g-dev libtomlplusplus-dev libx86emu-dev libminizip-dev libbz2-dev libmd-dev liblz4-dev nlohmann-json3-dev clang clang-format libclang-rt-14-dev tmux xz-utils dosbox mame mame-tools mtools python3 unzip console-data groff-base nasm emscripten node-acorn chromium $*"
+PACKAGES="git g++ cmake ninja-build pkgconf libgtest-dev zlib1g-dev libtomlplusplus-dev libx86emu-dev libarchive-dev libbz2-dev liblzma-dev libzstd-dev nettle-dev libmd-dev liblz4-dev nlohmann-json3-dev clang clang-format libclang-rt-14-dev tmux xz-utils dosbox mame mame-tools mtools python3 zip unzip p7zip-full lzip zstd gcab genisoimage arj console-data groff-base nasm emscripten node-acorn chromium $*"
 # The page's packages come through npm; a node of its own on PATH is used
 # where there is one, else Debian's.
 command -v npm >/dev/null 2>&1 || PACKAGES="$PACKAGES npm"

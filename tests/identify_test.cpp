@@ -1,7 +1,6 @@
 // hdcprobe --identify: ROM dumps identified without a report run.
 #include <bzlib.h>
 #include <gtest/gtest.h>
-#include <minizip/zip.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,32 +48,30 @@ std::vector<uint8_t> repeat(const std::vector<uint8_t>& block, int times) {
 
 std::vector<uint8_t> textBytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
 
-// Members written by the ZIP library itself; stored (not deflated) when asked,
-// so that a test can damage a member's bytes in place.
-void writeZip(const std::string& path, const std::vector<std::pair<std::string, std::vector<uint8_t>>>& members,
-              bool stored = false) {
-    zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
-    ASSERT_NE(zip, nullptr);
-    for (const auto& [name, bytes] : members) {
-        zip_fileinfo info{};
-        ASSERT_EQ(zipOpenNewFileInZip64(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, stored ? 0 : Z_DEFLATED,
-                                        Z_DEFAULT_COMPRESSION, 1),
-                  ZIP_OK);
-        ASSERT_EQ(zipWriteInFileInZip(zip, bytes.data(), static_cast<unsigned>(bytes.size())), ZIP_OK);
-        ASSERT_EQ(zipCloseFileInZip(zip), ZIP_OK);
-    }
-    ASSERT_EQ(zipClose(zip, nullptr), ZIP_OK);
+using testing_support::RawMember;
+using testing_support::zipOf;
+
+uint32_t crcOf(const std::vector<uint8_t>& bytes) {
+    return static_cast<uint32_t>(crc32(0, bytes.data(), static_cast<uInt>(bytes.size())));
 }
 
-// A member as the archive holds it: its bytes already compressed by method,
-// with the size and CRC-32 the headers declare.
-struct RawMember {
-    std::string name;
-    std::vector<uint8_t> data;
-    uint16_t method;
-    size_t size;
-    uint32_t crc;
-};
+RawMember storedMember(const std::string& name, const std::vector<uint8_t>& bytes) {
+    return {name, bytes, 0, bytes.size(), crcOf(bytes)};
+}
+
+RawMember deflated(const std::string& name, const std::vector<uint8_t>& bytes) {
+    z_stream z{};
+    EXPECT_EQ(deflateInit2(&z, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    std::vector<uint8_t> packed(deflateBound(&z, static_cast<uLong>(bytes.size())));
+    z.next_in = const_cast<uint8_t*>(bytes.data());
+    z.avail_in = static_cast<uInt>(bytes.size());
+    z.next_out = packed.data();
+    z.avail_out = static_cast<uInt>(packed.size());
+    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+    packed.resize(z.total_out);
+    deflateEnd(&z);
+    return {name, packed, 8, bytes.size(), crcOf(bytes)};
+}
 
 RawMember bzipped(const std::string& name, const std::vector<uint8_t>& bytes) {
     std::vector<uint8_t> packed(bytes.size() + bytes.size() / 100 + 600);
@@ -84,42 +81,20 @@ RawMember bzipped(const std::string& name, const std::vector<uint8_t>& bytes) {
                                        static_cast<unsigned>(bytes.size()), 9, 0, 0),
               BZ_OK);
     packed.resize(length);
-    return {name, packed, 12, bytes.size(), static_cast<uint32_t>(crc32(0, bytes.data(), static_cast<uInt>(bytes.size())))};
+    return {name, packed, 12, bytes.size(), crcOf(bytes)};
 }
 
-// The library writes only stored and deflated members: each is written
-// raw as stored, then its method is set in both of its headers.
-void writeRawZip(const std::string& path, const std::vector<RawMember>& members) {
-    zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
-    ASSERT_NE(zip, nullptr);
-    for (const RawMember& m : members) {
-        zip_fileinfo info{};
-        ASSERT_EQ(zipOpenNewFileInZip2(zip, m.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, 0, 0, 1), ZIP_OK);
-        ASSERT_EQ(zipWriteInFileInZip(zip, m.data.data(), static_cast<unsigned>(m.data.size())), ZIP_OK);
-        ASSERT_EQ(zipCloseFileInZipRaw64(zip, m.size, m.crc), ZIP_OK);
-    }
-    ASSERT_EQ(zipClose(zip, nullptr), ZIP_OK);
-    std::vector<uint8_t> bytes;
-    {
-        std::ifstream in(path, std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(in), {});
-    }
-    auto u16 = [&](size_t at) { return static_cast<size_t>(bytes[at] | bytes[at + 1] << 8); };
-    for (size_t at = 0; at + 46 <= bytes.size(); ++at) {
-        if (bytes[at] != 'P' || bytes[at + 1] != 'K') continue;
-        const bool local = bytes[at + 2] == 3 && bytes[at + 3] == 4, central = bytes[at + 2] == 1 && bytes[at + 3] == 2;
-        if (!local && !central) continue;
-        const size_t nameAt = at + (local ? 30 : 46), methodAt = at + (local ? 8 : 10);
-        const std::string name(bytes.begin() + static_cast<long>(nameAt),
-                               bytes.begin() + static_cast<long>(nameAt + u16(at + (local ? 26 : 28))));
-        for (const RawMember& m : members)
-            if (m.name == name) {
-                bytes[methodAt] = static_cast<uint8_t>(m.method);
-                bytes[methodAt + 1] = static_cast<uint8_t>(m.method >> 8);
-            }
-    }
-    writeFile(path, bytes);
+// Members deflated, or stored when asked so that a test can damage a
+// member's bytes in place; a name ending in "/" is a folder.
+void writeZip(const std::string& path, const std::vector<std::pair<std::string, std::vector<uint8_t>>>& members,
+              bool stored = false) {
+    std::vector<RawMember> raw;
+    for (const auto& [name, bytes] : members)
+        raw.push_back(stored || name.back() == '/' ? storedMember(name, bytes) : deflated(name, bytes));
+    writeFile(path, zipOf(raw));
 }
+
+void writeRawZip(const std::string& path, const std::vector<RawMember>& members) { writeFile(path, zipOf(members)); }
 
 std::string between(const std::string& text, const std::string& from, const std::string& to) {
     size_t a = text.find(from);
@@ -510,7 +485,7 @@ TEST(Identify, FoldersAndArchivesMemberByMember) {
                      "hdcprobe: " + roms + "/d-set.zip:huge.bin: too large for a ROM image: over 1 MB after "
                      "decompression\n"
                      "hdcprobe: " + roms + "/e-broken.rom: a damaged ZIP archive: cannot read its list of members\n"
-                     "hdcprobe: " + roms + "/f-stored.zip:bad.bin: damaged: its CRC-32 does not match the archive's\n");
+                     "hdcprobe: " + roms + "/f-stored.zip:bad.bin: damaged: its CRC does not match the archive's\n");
     EXPECT_EQ(heads(r.out), (std::vector<std::string>{roms + "/a-readme.txt", roms + "/b-sub/wd.bin",
                                                       roms + "/d-set.zip:xt/bios.bin", roms + "/d-set.zip:notes.txt",
                                                       roms + "/d-set.zip:inner.zip", roms + "/f-stored.zip:good.bin"}));
@@ -531,7 +506,7 @@ TEST(Identify, FoldersAndArchivesMemberByMember) {
     ASSERT_EQ(mkdir(empty.c_str(), 0755), 0);
     auto none = runProgram({"--identify", empty});
     EXPECT_EQ(none.status, 2);
-    EXPECT_EQ(none.err, "hdcprobe: --identify: no file found\n");
+    EXPECT_EQ(none.err, "hdcprobe: " + empty + ": no file found in the folder\n");
 }
 
 // The fuzzer reads archives from memory: the kept ones read as from their files.
@@ -540,12 +515,12 @@ TEST(Identify, AnArchiveInMemoryReadsAsItsFile) {
     int archives = 0;
     for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
         const std::string path = entry.path().string(), text = testing_support::readFile(path);
-        if (text.rfind("PK", 0) != 0) continue;
-        ++archives;
         const std::vector<uint8_t> bytes(text.begin(), text.end());
+        if (app::archiveFormOf(bytes).empty()) continue;
+        ++archives;
         for (bool json : {false, true}) {
             std::ostringstream fileOut, fileErr, memoryOut, memoryErr;
-            EXPECT_EQ(app::identifyArchive(path, bytes, json, memoryOut, memoryErr),
+            EXPECT_EQ(app::identifyHeld(path, bytes, json, memoryOut, memoryErr),
                       app::identifyFiles({path}, json, fileOut, fileErr))
                 << path;
             EXPECT_EQ(memoryOut.str(), fileOut.str()) << path;
@@ -555,34 +530,54 @@ TEST(Identify, AnArchiveInMemoryReadsAsItsFile) {
     EXPECT_GT(archives, 0);
 }
 
-TEST(Identify, BzipMembersDecompressedOthersRefusedEveryCrcChecked) {
+// Each member an archive of its own: a member that cannot be decompressed
+// may leave nothing after it readable.
+TEST(Identify, ZipMembersOfEveryMethodDecompressedOrRefusedInOneLine) {
     std::string dir = testing_support::makeTempDir();
     const auto wd = optionRom(0x0B412C56);
-    RawMember badCrc = bzipped("bad-crc.bin", wd);
+    RawMember badCrc = bzipped("wd.bin", wd);
     badCrc.crc ^= 1;
-    RawMember longer = bzipped("longer.bin", wd);
-    longer.size = 4096;               // holds more than the archive says
-    const uint32_t crc = 0x0B412C56;  // the stand-in's CRC-32 is of its whole 8 KB
-    const RawMember lzma = {"lzma.bin", wd, 14, wd.size(), crc}, aes = {"aes.bin", wd, 99, wd.size(), crc},
-                    unknown = {"unknown.bin", wd, 77, wd.size(), crc};
-    writeRawZip(dir + "/set.zip", {bzipped("wd.bin", wd), badCrc, longer, lzma, aes, unknown});
-    auto r = runProgram({"--identify", dir + "/set.zip"});
-    EXPECT_EQ(r.status, 8);
-    const std::string zip = "hdcprobe: " + dir + "/set.zip:";
-    EXPECT_EQ(r.err, zip + "bad-crc.bin: damaged: its CRC-32 does not match the archive's\n" +
-                     zip + "longer.bin: damaged: it decompresses to more than the archive says\n" +
-                     zip + "lzma.bin: cannot be read: compressed with LZMA (method 14), which hdcprobe cannot "
-                           "decompress\n" +
-                     zip + "aes.bin: encrypted (AES): cannot be read\n" +
-                     zip + "unknown.bin: cannot be read: compressed with an unknown method (method 77), which "
-                           "hdcprobe cannot decompress\n");
-    EXPECT_EQ(r.out.rfind(dir + "/set.zip:wd.bin\n  File                  = 8192 bytes, CRC32 0B412C56\n", 0), 0u) << r.out;
-    EXPECT_NE(r.out.find("ROM was seen on a WDXT-GEN"), std::string::npos) << r.out;
-
-    // A member that cannot be decompressed counts as a file that cannot be read.
-    writeRawZip(dir + "/lzma.zip", {lzma});
-    writeFile(dir + "/empty.bin", {});
-    EXPECT_EQ(runProgram({"--identify", dir + "/lzma.zip"}).status, runProgram({"--identify", dir + "/empty.bin"}).status);
+    RawMember longer = bzipped("wd.bin", wd);
+    longer.size = 4096;  // holds more than the archive says
+    RawMember encrypted = deflated("wd.bin", wd);
+    encrypted.flags = 1;
+    const uint32_t crc = crcOf(wd);
+    const struct {
+        const char* file;
+        RawMember member;
+        std::string line;  // empty: identified
+    } cases[] = {
+        {"stored.zip", storedMember("wd.bin", wd), ""},
+        {"deflated.zip", deflated("wd.bin", wd), ""},
+        {"bzip2.zip", bzipped("wd.bin", wd), ""},
+        {"bad-crc.zip", badCrc, "damaged: its CRC does not match the archive's"},
+        {"longer.zip", longer, "damaged: it decompresses to another size than the archive says"},
+        {"not-lzma.zip",
+         {"wd.bin", wd, 14, wd.size(), crc},
+         "damaged: its data cannot be decompressed (nothing after it can be read)"},
+        {"encrypted.zip", encrypted, "encrypted: cannot be read"},
+        {"aes.zip", {"wd.bin", wd, 99, wd.size(), crc, 1}, "encrypted: cannot be read"},
+        {"implode.zip",
+         {"wd.bin", wd, 6, wd.size(), crc},
+         "cannot be read: compressed with Implode (method 6), which hdcprobe cannot decompress"},
+        {"deflate64.zip",
+         {"wd.bin", wd, 9, wd.size(), crc},
+         "cannot be read: compressed with Deflate64 (method 9), which hdcprobe cannot decompress"},
+        {"unknown.zip",
+         {"wd.bin", wd, 77, wd.size(), crc},
+         "cannot be read: compressed with an unknown method (method 77), which hdcprobe cannot decompress"},
+    };
+    for (const auto& c : cases) {
+        writeRawZip(dir + "/" + c.file, {c.member});
+        auto r = runProgram({"--identify", dir + "/" + c.file});
+        EXPECT_EQ(r.err, c.line.empty() ? "" : "hdcprobe: " + dir + "/" + c.file + ":wd.bin: " + c.line + "\n") << c.file;
+        EXPECT_EQ(r.status, c.line.empty() ? 0 : 9) << c.file;
+        if (c.line.empty()) {
+            EXPECT_EQ(r.out.rfind(dir + "/" + c.file + ":wd.bin\n  File                  = 8192 bytes, CRC32 0B412C56\n", 0),
+                      0u)
+                << r.out;
+        }
+    }
 }
 
 TEST(Identify, ExitStatusSaysHowItWent) {
@@ -593,6 +588,16 @@ TEST(Identify, ExitStatusSaysHowItWent) {
     writeFile(dir + "/empty.bin", {});
     writeFile(dir + "/huge.bin", std::vector<uint8_t>(0x100001, 0x90));
     writeFile(dir + "/nojump.bin", std::vector<uint8_t>(8192, 0x90));
+    std::vector<uint8_t> noise(0x100000);
+    uint32_t state = 1;
+    for (uint8_t& b : noise) b = static_cast<uint8_t>((state = state * 1103515245u + 12345u) >> 24);
+    writeFile(dir + "/noise.bin", noise);
+    writeFile(dir + "/damaged.zip", concat(textBytes("PK\x03\x04"), std::vector<uint8_t>(100, 0x11)));
+    writeZip(dir + "/text.zip", {{"text.txt", textBytes("no ROM\n")}});
+    ASSERT_EQ(mkdir((dir + "/folder").c_str(), 0755), 0);
+    // Each file, member or pair is identified, not identified (a ROM image
+    // no table knows, or what cannot be read and may have been one), or no
+    // ROM image (read, and none; or empty).
     const struct {
         std::vector<std::string> files;
         int status;
@@ -600,13 +605,20 @@ TEST(Identify, ExitStatusSaysHowItWent) {
         {{"known.bin"}, 0},
         {{"known.bin", "text.txt"}, 7},
         {{"known.bin", "unknown.bin"}, 8},
-        {{"known.bin", "empty.bin"}, 8},
+        {{"known.bin", "empty.bin"}, 7},
+        {{"known.bin", "text.zip"}, 7},
         {{"unknown.bin"}, 9},
         {{"text.txt", "nojump.bin"}, 7},
+        {{"empty.bin"}, 7},
+        {{"noise.bin"}, 7},
         {{"text.txt", "unknown.bin"}, 9},
         {{"huge.bin"}, 9},
+        {{"damaged.zip"}, 9},
+        {{"known.bin", "damaged.zip"}, 8},
+        {{"known.bin", "missing.bin"}, 8},
         {{"missing.bin"}, 2},
         {{"missing.bin+none.bin"}, 2},
+        {{"folder"}, 2},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = {"--identify"};

@@ -132,6 +132,59 @@ ProgramResult runProgram(const std::vector<std::string>& args, const std::string
     return r;
 }
 
+static void put16(std::vector<uint8_t>& out, size_t v) {
+    out.push_back(static_cast<uint8_t>(v));
+    out.push_back(static_cast<uint8_t>(v >> 8));
+}
+
+static void put32(std::vector<uint8_t>& out, size_t v) {
+    put16(out, v & 0xFFFF);
+    put16(out, v >> 16 & 0xFFFF);
+}
+
+// A ZIP archive of the members as given: each local header and its data,
+// the central directory, its end.
+std::vector<uint8_t> zipOf(const std::vector<RawMember>& members) {
+    std::vector<uint8_t> out, central;
+    for (const RawMember& m : members) {
+        const size_t offset = out.size();
+        for (std::vector<uint8_t>* header : {&out, &central}) {
+            const bool local = header == &out;
+            put32(*header, local ? 0x04034B50 : 0x02014B50);
+            if (!local) put16(*header, 20);  // made by
+            put16(*header, 20);              // needed
+            put16(*header, m.flags);
+            put16(*header, m.method);
+            put32(*header, 0x00210000);  // 1 January 1980
+            put32(*header, m.crc);
+            put32(*header, m.data.size());
+            put32(*header, m.size);
+            put16(*header, m.name.size());
+            put16(*header, 0);  // no extra field
+            if (!local) {
+                put16(*header, 0);  // no comment
+                put16(*header, 0);  // disk
+                put16(*header, 0);  // internal attributes
+                put32(*header, 0);  // external attributes
+                put32(*header, offset);
+            }
+            header->insert(header->end(), m.name.begin(), m.name.end());
+        }
+        out.insert(out.end(), m.data.begin(), m.data.end());
+    }
+    const size_t at = out.size();
+    out.insert(out.end(), central.begin(), central.end());
+    put32(out, 0x06054B50);
+    put16(out, 0);
+    put16(out, 0);
+    put16(out, members.size());
+    put16(out, members.size());
+    put32(out, central.size());
+    put32(out, at);
+    put16(out, 0);
+    return out;
+}
+
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream s;

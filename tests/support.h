@@ -2,6 +2,7 @@
 // built program end to end.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -79,5 +80,20 @@ std::string shellQuote(const std::string& s);
 // For runProgram's inChild: bytes on a pipe at /dev/fd/3 with a writer, as
 // bash's <(cat rom.bin) gives them.
 void onAPipe(const std::vector<uint8_t>& bytes);
+
+// A ZIP member as the archive holds it: its bytes already compressed by
+// method, with the size, CRC-32 and flags its headers declare.
+struct RawMember {
+    std::string name;
+    std::vector<uint8_t> data;
+    uint16_t method;
+    size_t size;
+    uint32_t crc;
+    uint16_t flags = 0;
+};
+
+// A ZIP archive of the members as given: each local header and its data,
+// the central directory, its end.
+std::vector<uint8_t> zipOf(const std::vector<RawMember>& members);
 
 }  // namespace testing_support
