@@ -1,7 +1,8 @@
-// The page's ZIP reader, in place of the host's library: the archive's
-// list of members read here, stored members copied and deflated ones
-// inflated by the page's script (fflate), each checked against the
-// archive's CRC-32, with the host's reasons where a member cannot be read.
+// The page's archive reader, in place of the host's libarchive: of ZIP
+// archives only, the list of members read here, stored members copied and
+// deflated ones inflated by the page's script (fflate), each checked
+// against the archive's CRC-32, with the host's reasons where a member
+// cannot be read; any other form is said not to be read here.
 #include "identify/archive.h"
 
 #include <emscripten.h>
@@ -57,10 +58,10 @@ std::string unknownMethod(uint32_t method) {
     for (const auto& [number, name] : names)
         if (number == method) what = name;
     return "cannot be read: compressed with " + what + " (method " + std::to_string(method) + "), which "
-           + (method == 12 ? "the page" : "hdcprobe") + " cannot decompress";
+           + (method == 12 || method == 14 || method == 95 || method == 98 ? "the page" : "hdcprobe") + " cannot decompress";
 }
 
-void member(const std::vector<uint8_t>& zip, size_t entry, const ZipMember& take, const ZipFault& fault) {
+void member(const std::vector<uint8_t>& zip, size_t entry, const MemberTaken& take, const MemberFault& fault) {
     const uint32_t flags = u16(zip, entry + 8), method = u16(zip, entry + 10), crc = u32(zip, entry + 16);
     const size_t packed = u32(zip, entry + 20), size = u32(zip, entry + 24), local = u32(zip, entry + 42);
     const std::string name(zip.begin() + static_cast<long>(entry + 46),
@@ -85,27 +86,13 @@ void member(const std::vector<uint8_t>& zip, size_t entry, const ZipMember& take
         bytes.resize(static_cast<size_t>(n));
     }
     if (bytes.size() != size || crc32(0, bytes.data(), static_cast<uInt>(bytes.size())) != crc)
-        return fault(name, "damaged: its CRC-32 does not match the archive's");
-    if (bytes.empty()) return fault(name, "the member is empty");
+        return fault(name, "damaged: its CRC does not match the archive's");
     take(name, bytes);
 }
 
-}  // namespace
 
-bool isZip(const std::vector<uint8_t>& b) {
-    return b.size() >= 4 && b[0] == 'P' && b[1] == 'K' && ((b[2] == 3 && b[3] == 4) || (b[2] == 5 && b[3] == 6));
-}
-
-std::string tooLarge(const char* after) { return std::string("too large for a ROM image: over 1 MB") + after; }
-
-void readZip(const std::string& path, const ZipMember& take, const ZipFault& fault) {
-    std::vector<uint8_t> bytes;
-    std::string reason;
-    if (!sim::readFileStart(path, size_t(1) << 30, bytes, reason)) return fault("", reason);
-    readZip(bytes, take, fault);
-}
-
-void readZip(const std::vector<uint8_t>& zip, const ZipMember& take, const ZipFault& fault) {
+// The members of a ZIP archive; gives how many it named.
+int readZip(const std::vector<uint8_t>& zip, const MemberTaken& take, const MemberFault& fault) {
     // The end record, at most a comment's 65535 bytes before the end.
     size_t end = zip.size() >= 22 ? zip.size() - 22 : zip.size();
     bool found = false;
@@ -116,19 +103,53 @@ void readZip(const std::vector<uint8_t>& zip, const ZipMember& take, const ZipFa
         }
         if (end == 0) break;
     }
-    if (!found) return fault("", "a damaged ZIP archive: cannot read its list of members");
+    int named = 0;
+    if (!found) {
+        fault("", "a damaged ZIP archive: cannot read its list of members");
+        return named;
+    }
     const size_t count = u16(zip, end + 10), list = u32(zip, end + 16);
     size_t at = list;
     for (size_t i = 0; i < count; ++i) {
         if (at + 46 > zip.size() || u32(zip, at) != 0x02014B50) {
-            if (i == 0) return fault("", "a damaged ZIP archive: cannot read its list of members");
-            return fault("", "a damaged ZIP archive: its list of members ends early");
+            fault("", i == 0 ? "a damaged ZIP archive: cannot read its list of members"
+                             : "a damaged ZIP archive: its list of members ends early");
+            return named;
         }
         const size_t next = at + 46 + u16(zip, at + 28) + u16(zip, at + 30) + u16(zip, at + 32);
-        if (next > zip.size()) return fault("", "a damaged ZIP archive: a member's entry cannot be read");
+        if (next > zip.size()) {
+            fault("", "a damaged ZIP archive: a member's entry cannot be read");
+            return named;
+        }
+        const size_t nameLength = u16(zip, at + 28);
+        if (nameLength == 0 || zip[at + 46 + nameLength - 1] != '/') ++named;
         member(zip, at, take, fault);
         at = next;
     }
+    return named;
+}
+
+}  // namespace
+
+// Of the other forms the host reads, none is read here: said so in one
+// line, as the host says it of a form it does not read.
+int readArchive(const std::string& name, const std::vector<uint8_t>& bytes, const ArchiveForm& form, const MemberTaken& take,
+                const MemberFault& fault) {
+    (void)name;
+    if (std::string(form.name) == "ZIP") return readZip(bytes, take, fault);
+    fault("", formText(form) + ": the page cannot open " + form.name + " files; unpack it first, or give it to "
+                  "hdcprobe --identify");
+    return 1;
+}
+
+int readArchive(const std::string& path, const ArchiveForm& form, const MemberTaken& take, const MemberFault& fault) {
+    std::vector<uint8_t> bytes;
+    std::string reason;
+    if (!sim::readFileStart(path, size_t(1) << 30, bytes, reason)) {
+        fault("", reason);
+        return 1;
+    }
+    return readArchive(path, bytes, form, take, fault);
 }
 
 }  // namespace app::identify
