@@ -1,11 +1,18 @@
 #include "controller/controllerCatalogue.h"
 
+#include <stdint.h>
+
 namespace {
+
+enum {
+    polls = 1  // the BIOS polls the controller and hooks no interrupt
+};
 
 // Plain pointers keep the table constant data with no start-up code.
 struct ControllerRomRow {
     const char* key;
     const char* classText;
+    uint8_t flags;
     const char* line1;
     const char* line2;
     const char* line3;
@@ -26,6 +33,7 @@ void lookupControllerRom(RomIdentity& identity, const Text& key) {
         if (!(key == rows[i].key)) continue;
         identity.found = 1;
         identity.classText = rows[i].classText;
+        identity.biosPolls = (rows[i].flags & polls) != 0 ? 1 : 0;
         identity.line1 = rows[i].line1;
         identity.line2 = rows[i].line2;
         identity.line3 = rows[i].line3;

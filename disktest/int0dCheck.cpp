@@ -2,6 +2,7 @@
 
 #include <stdint.h>
 
+#include "controller/expansionRom.h"
 #include "machine/machine.h"
 #include "motherboard/biosCheck.h"
 #include "report/runFlags.h"
@@ -27,6 +28,24 @@ void reportUnchangedVector(const char* model, const char* vector) {
     writeLnRed("");
 }
 
+uint32_t linearAddress(uint16_t segment, uint16_t offset) {
+    // No wrap at 1 MB: FFFF:0010 is 100000h here, outside any ROM.
+    return static_cast<uint32_t>(segment) * 16u + offset;
+}
+
+// One line in the form "Int 0Dh vector points to  = C8760    (C800:0760)".
+void writeVector(const char* number, uint16_t segment, uint16_t offset) {
+    writeOut("Int ");
+    writeOut(number);
+    writeOut(" vector points to  = " + longToHex(linearAddress(segment, offset), 5));
+    writeOutLn("    (" + wordToHex(segment) + ":" + wordToHex(offset) + ")");
+}
+
+bool insideRom(uint16_t segment, uint16_t offset, uint32_t romEnd) {
+    uint32_t address = linearAddress(segment, offset);
+    return address >= romStart && address <= romEnd;
+}
+
 }  // namespace
 
 void checkInt0D() {
@@ -47,23 +66,44 @@ void checkInt0D() {
     uint32_t romEnd = romStart + static_cast<uint32_t>(readMemByte(0xC800, 0x0002)) * 512u - 1u;
     writeOutLn("C8000 ROM address - End   = " + longToHex(romEnd, 5) + "    (based on the declared size)");
 
-    // No wrap at 1 MB: FFFF:0010 is 100000h here, outside any ROM.
-    uint32_t vector = static_cast<uint32_t>(segment) * 16u + offset;
-    writeOut("Int 0Dh vector points to  = " + longToHex(vector, 5));
-    writeOutLn("    (" + wordToHex(segment) + ":" + wordToHex(offset) + ")");
-
+    writeVector("0Dh", segment, offset);
     writeOut("Points to C8000 ROM ?     = ");
-    if (vector >= romStart && vector <= romEnd)
+    if (insideRom(segment, offset, romEnd))
         writeOutLn("Yes      (FYI)");
     else
         writeOutLn("No       (FYI)");
-    writeOutLn("");
 
     // Only the exact segment:offset the BIOS writes counts, not another
     // form of the same address.
+    const char* model = 0;
+    const char* powerOnVector = 0;
     if (motherboardRom.isIbm5150 == 1 && segment == 0xF000 && offset == 0xE6DD) {
-        reportUnchangedVector("5150", "F000:E6DD");
+        model = "5150";
+        powerOnVector = "F000:E6DD";
+    } else if (motherboardRom.isIbm5160 == 1 && segment == 0xF000 && offset == 0xFF23) {
+        model = "5160";
+        powerOnVector = "F000:FF23";
+    }
+    if (model == 0) {
+        writeOutLn("");
         return;
     }
-    if (motherboardRom.isIbm5160 == 1 && segment == 0xF000 && offset == 0xFF23) reportUnchangedVector("5160", "F000:FF23");
+    // A controller jumpered to IRQ 2 has its BIOS hook INT 0Ah instead;
+    // some BIOSes use no interrupt at all.
+    uint16_t offset0a = readMemWord(0x0000, 0x0028);
+    uint16_t segment0a = readMemWord(0x0000, 0x002A);
+    if (insideRom(segment0a, offset0a, romEnd)) {
+        writeVector("0Ah", segment0a, offset0a);
+        writeOutLn("");
+        writeOutLn("INFO - The controller uses IRQ 2 (interrupt 0Ah), not IRQ 5.");
+        writeOutLn("");
+        return;
+    }
+    writeOutLn("");
+    if (controllerRom.found == 1 && controllerRom.biosPolls == 1) {
+        writeOutLn("INFO - This controller's BIOS uses no IRQ: it polls the controller.");
+        writeOutLn("");
+        return;
+    }
+    reportUnchangedVector(model, powerOnVector);
 }

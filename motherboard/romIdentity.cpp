@@ -7,6 +7,7 @@ void clearRomIdentity(RomIdentity& identity) {
     identity.isIbm5160 = 0;
     identity.isIbm5162 = 0;
     identity.isIbm5170 = 0;
+    identity.biosPolls = 0;
     identity.classText = BoundedText<10>();
     identity.line1 = BoundedText<80>();
     identity.line2 = BoundedText<80>();

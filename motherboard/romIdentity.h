@@ -11,7 +11,7 @@ struct RomIdentity {
     // A compile-time zero state, so static instances need no start-up code
     // on the host.
     PROBE_CONSTEXPR RomIdentity()
-        : found(0), supportsExpansionRoms(0), isIbm5150(0), isIbm5160(0), isIbm5162(0), isIbm5170(0) {}
+        : found(0), supportsExpansionRoms(0), isIbm5150(0), isIbm5160(0), isIbm5162(0), isIbm5170(0), biosPolls(0) {}
 
     uint8_t found;
     uint8_t supportsExpansionRoms;
@@ -19,6 +19,8 @@ struct RomIdentity {
     uint8_t isIbm5160;
     uint8_t isIbm5162;
     uint8_t isIbm5170;
+    // Of a controller ROM: its BIOS polls the controller, using no IRQ.
+    uint8_t biosPolls;
     BoundedText<10> classText;
     BoundedText<80> line1;
     BoundedText<80> line2;

@@ -17,9 +17,12 @@ namespace {
 
 // The columns of controller/controllerCatalogue.inc, in order: a column
 // added there is a member added here.
+enum { polls = 1 };
+
 struct Row {
     const char* key;
     const char* classText;
+    int flags;
     const char* line1;
     const char* line2;
     const char* line3;
@@ -63,6 +66,8 @@ TEST(ControllerCatalogue, EveryRowIsFoundThroughItsRomAndReportedBySection3) {
 
         EXPECT_EQ(controllerRom.found, 1);
         EXPECT_EQ(str(controllerRom.classText), row.classText);
+        // Only the one ROM seen to poll its controller says so.
+        EXPECT_EQ(controllerRom.biosPolls, std::string(row.key) == "E9A9E92D" ? 1 : 0);
         const std::vector<std::string> lines = linesOf(row);
         EXPECT_EQ(linesOf(controllerRom), lines);
 
@@ -131,10 +136,12 @@ TEST(ControllerCatalogue, OnlyTheWholeKeyInUpperCaseMatches) {
     // A second lookup keeps nothing of the first.
     lookupControllerRom(id, "CD701021");
     EXPECT_EQ(linesOf(id), (std::vector<std::string>{"Rancho, version 8.10R", "Seen on Rancho RT1000B", "", "(SCSI)"}));
-    for (const char* key : {"36e44346", "6E44346", "36E443460", "36E4434", "00000000", ""}) {
+    for (const char* key : {"36e44346", "6E44346", "36E443460", "36E4434", "00000000", "", "e9a9e92d"}) {
         lookupControllerRom(id, "36E44346");
+        lookupControllerRom(id, "E9A9E92D");
         lookupControllerRom(id, key);
         EXPECT_EQ(id.found, 0) << key;
+        EXPECT_EQ(id.biosPolls, 0) << key;
         EXPECT_EQ(id.supportsExpansionRoms, 1) << key;
         EXPECT_EQ(id.classText.length, 0) << key;
         EXPECT_EQ(linesOf(id), (std::vector<std::string>{"", "", "", ""})) << key;

@@ -1,6 +1,8 @@
 // Report section 4, the interrupt 0Dh vector, in-process.
 #include <gtest/gtest.h>
 
+#include "controller/controllerCatalogue.h"
+#include "controller/expansionRom.h"
 #include "disktest/int0dCheck.h"
 #include "motherboard/biosCheck.h"
 #include "report/runFlags.h"
@@ -26,14 +28,18 @@ sim::MachineConfig machineWith(uint8_t sizeByte, uint16_t segment, uint16_t offs
     return m;
 }
 
-// Runs the section alone, as the driver would after sections 1 to 3.
+// Runs the section alone, as the driver would after sections 1 to 3,
+// section 3 having found the controller ROM of catalogue key controller.
 struct Section {
-    explicit Section(const sim::MachineConfig& m, uint8_t ibm5150 = 0, uint8_t ibm5160 = 0) : run(m) {
+    explicit Section(const sim::MachineConfig& m, uint8_t ibm5150 = 0, uint8_t ibm5160 = 0,
+                     const char* controller = "36E44346")
+        : run(m) {
         sim::install(&run.pc);
         resetRunState();
         pauseDisabled = 1;
         motherboardRom.isIbm5150 = ibm5150;
         motherboardRom.isIbm5160 = ibm5160;
+        lookupControllerRom(controllerRom, controller);
         checkInt0D();
     }
     std::vector<std::string> lines() const { return run.screenLines(); }
@@ -130,6 +136,72 @@ TEST(Int0dVector, PowerOnVectorAbortsOnlyWithItsOwnIbmModel) {
         EXPECT_EQ(rows[10][1].color, 12) << "the problem block is light red";
         EXPECT_EQ(rows[15][11].color, 12);
         EXPECT_EQ(s.run.pc.console.screen().color(), 7);
+    }
+}
+
+// Where an IBM BIOS's power-on vector stays, a controller whose BIOS
+// hooked IRQ 2 or polls is no problem; any other still stops the run.
+TEST(Int0dVector, PowerOnVectorLeftByAControllerOnIrq2OrPollingGoesOn) {
+    const std::string irq2 = "INFO - The controller uses IRQ 2 (interrupt 0Ah), not IRQ 5.";
+    const std::string polls = "INFO - This controller's BIOS uses no IRQ: it polls the controller.";
+    struct Case {
+        const char* name;
+        uint8_t ibm5150, ibm5160;
+        uint16_t segment, offset;      // INT 0Dh
+        uint16_t segment0a, offset0a;  // INT 0Ah; 0:0 as the simulated BIOS leaves it
+        const char* controller;
+        std::vector<std::string> tail;  // from the line after "Points to C8000 ROM ?"; empty: the 5150/5160 block
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"WD on IRQ 2, 5160", 0, 1, 0xF000, 0xFF23, 0xC800, 0x02CE, "B5ABDBF7",
+         {"Int 0Ah vector points to  = C82CE    (C800:02CE)", "", irq2, "", ""}},
+        {"IRQ 2 at the ROM's start, 5150", 1, 0, 0xF000, 0xE6DD, 0xC800, 0x0000, "0025B287",
+         {"Int 0Ah vector points to  = C8000    (C800:0000)", "", irq2, "", ""}},
+        {"IRQ 2 at the ROM's last byte", 0, 1, 0xF000, 0xFF23, 0xC9FF, 0x000F, "36E44346",
+         {"Int 0Ah vector points to  = C9FFF    (C9FF:000F)", "", irq2, "", ""}},
+        {"INT 0Ah one byte past the ROM", 0, 1, 0xF000, 0xFF23, 0xCA00, 0x0000, "36E44346", {}},
+        {"INT 0Ah one byte before the ROM", 0, 1, 0xF000, 0xFF23, 0xC7FF, 0x000F, "36E44346", {}},
+        {"polling ST11R, 5160", 0, 1, 0xF000, 0xFF23, 0, 0, "E9A9E92D", {"", polls, "", ""}},
+        {"polling ST11R, 5150", 1, 0, 0xF000, 0xE6DD, 0, 0, "E9A9E92D", {"", polls, "", ""}},
+        {"IRQ 2 before polling", 0, 1, 0xF000, 0xFF23, 0xC800, 0x0100, "E9A9E92D",
+         {"Int 0Ah vector points to  = C8100    (C800:0100)", "", irq2, "", ""}},
+        {"IRQ 5 controller, vector left", 0, 1, 0xF000, 0xFF23, 0, 0, "36E44346", {}},
+        {"the ST11 1.5, not known to poll", 0, 1, 0xF000, 0xFF23, 0, 0, "6B237A07", {}},
+        // Without the power-on vector nothing is looked at.
+        {"IRQ 5 taken, INT 0Ah too", 0, 1, 0xC800, 0x0760, 0xC800, 0x02CE, "36E44346", {"", ""}},
+        {"polling ROM, vector elsewhere", 0, 1, 0x0070, 0x006B, 0, 0, "E9A9E92D", {"", ""}},
+        {"no IBM BIOS", 0, 0, 0xF000, 0xFF23, 0xC800, 0x02CE, "E9A9E92D", {"", ""}},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::MachineConfig m = machineWith(0x10, c.segment, c.offset);
+        if (c.segment0a != 0) {
+            sim::MemoryPatch p;
+            p.address = 0x28;
+            p.bytes = {static_cast<uint8_t>(c.offset0a), static_cast<uint8_t>(c.offset0a >> 8),
+                       static_cast<uint8_t>(c.segment0a), static_cast<uint8_t>(c.segment0a >> 8)};
+            m.patches.push_back(p);
+        }
+        Section s(m, c.ibm5150, c.ibm5160, c.controller);
+        auto lines = s.lines();
+        ASSERT_GE(lines.size(), 8u);
+        std::vector<std::string> tail(lines.begin() + 7, lines.end());
+        if (c.tail.empty()) {
+            EXPECT_EQ(abortRequested, 1);
+            ASSERT_GE(tail.size(), 4u);
+            EXPECT_EQ(std::vector<std::string>(tail.begin(), tail.begin() + 3), (std::vector<std::string>{"", "", ""}));
+            EXPECT_EQ(tail[3].rfind(" PROBLEM - IBM 51", 0), 0u) << tail[3];
+            continue;
+        }
+        EXPECT_EQ(abortRequested, 0);
+        EXPECT_EQ(tail, c.tail);
+        // The new lines are in the normal colour.
+        int coloured = 0;
+        for (const auto& row : s.run.pc.console.screen().transcriptRows())
+            for (const auto& cell : row) coloured += cell.color != 7;
+        EXPECT_EQ(coloured, 0);
     }
 }
 
