@@ -2,6 +2,7 @@
 # scripts/xt.sh [--bios FILE] [--card xtide|ibm-hdc|rom|fault]
 #               [--option-rom FILE] [--rom-at SEG]
 #               [--fail FN=ST | --fail FN@CYL=ST | --hang FN | --hang FN@CYL]...
+#               [--hook 0D|0A|none]
 #               [--disk IMAGE | --chs C,H,S] [--dos freedos|msdos2]
 #               [--floppy IMAGE] [--write-protect] [--floppy-free BYTES]
 #               [--out DIR] [-- DOS-SWITCHES...]
@@ -26,10 +27,11 @@
 #                                 CC00, D000, D400, D800 or DC00
 #                        fault    the fault card (xt/faultcard/fault.asm,
 #                                 assembled with nasm) on the ROM-only card,
-#                                 after a catalogued controller's stand-in:
-#                                 drives 80h and 81h of --chs's geometry,
-#                                 healthy, their sectors zeros, until DOS
-#                                 starts the program; then the faults below
+#                                 after a catalogued controller's stand-in
+#                                 (or alone: --hook below): drives 80h and
+#                                 81h of --chs's geometry, healthy, their
+#                                 sectors zeros, until DOS starts the
+#                                 program; then the faults below
 #                      without any --card: the rom card with
 #                      xt/roms/standin-25920437.bin (a catalogued
 #                      controller's ROM, no code) at C800 and the xtide
@@ -42,6 +44,13 @@
 #   --fail FN@CYL=ST   only seeks (0C) or reads (02) at cylinder CYL (decimal)
 #   --hang FN, --hang FN@CYL   such a call never returns (interrupts on)
 #                      --fail and --hang repeat; the first that matches counts
+#   --hook VECTOR      with --card fault: the vector its ROM points at its
+#                      handler: 0D (IRQ 5; the default, its ROM at CA000h
+#                      behind the stand-in), 0A (IRQ 2) or none (a card its
+#                      BIOS polls); with 0A or none its ROM is alone at
+#                      C8000h, 8 KB, with the CRC-32 of a catalogued ROM
+#                      that does the same: B5ABDBF7 (Western Digital, on
+#                      IRQ 2) or E9A9E92D (Seagate ST11M/11R BIOS 1.7)
 #   --disk IMAGE       raw disk image (512-byte sectors, cylinder, head,
 #                      sector order) for the disk card's drive 0, at most
 #                      what the geometry holds; the run works on a copy
@@ -70,9 +79,10 @@
 # DIR holds screen.txt, screen-colour.txt, HDCPROBE.TXT (read back from the
 # floppy), final.txt (the whole last screen) and screen.png (its picture),
 # the cells, times.txt, floppy.txt (every floppy call from RAM: time,
-# function, AL, CX, DX) and mame.log. Exit status: 0 the program ran to
-# its end with exit code 0, 1 it did not (one line says why), 2 a bad
-# option or file, 3 a tool is missing.
+# function, AL, CX, DX), mame.log and, with --card fault, faultcard.rom
+# (the card's socket image as built, for hdcprobe --option-rom). Exit
+# status: 0 the program ran to its end with exit code 0, 1 it did not (one
+# line says why), 2 a bad option or file, 3 a tool is missing.
 # Limits: XT_SECONDS emulated seconds (default 300), XT_WALL seconds of
 # wall time (default 600). XT_STOP=MARKER+SECONDS switches the XT off that
 # long after a screen text shows (markers part1 to part5, and step1 to
@@ -89,7 +99,7 @@ me=xt.sh
 fail() { echo "$me: $*" >&2; exit 2; }
 
 bios=$here/xt/roms/pcxtbios-3.1.bin
-disk= chs=306,4,17 out=xt-out floppy= dos=freedos protect= free=
+disk= chs=306,4,17 out=xt-out floppy= dos=freedos protect= free= hook=
 cards=() roms=() ats=() faults=()
 # FN=ST, FN@CYL=ST (fail) or FN, FN@CYL (hang), as hdcprobe's --fail reads
 # them: KIND:FN:ST:CYL for xt/lib/faultcard.py, CYL - for every call.
@@ -113,7 +123,7 @@ while [ $# -gt 0 ]; do
   case $1 in
     -h|--help) sed -n '2,/^set -e/p' "$0" | sed '$d' | sed 's/^# \{0,1\}//'; exit 0 ;;
     --write-protect) protect=1; shift ;;
-    --bios|--card|--option-rom|--rom-at|--disk|--chs|--dos|--floppy|--floppy-free|--out|--fail|--hang)
+    --bios|--card|--option-rom|--rom-at|--disk|--chs|--dos|--floppy|--floppy-free|--out|--fail|--hang|--hook)
       [ $# -ge 2 ] || fail "$1 needs a value"
       case $1 in
         --bios) bios=$2 ;;
@@ -135,6 +145,9 @@ while [ $# -gt 0 ]; do
           free=$((10#$2)) ;;
         --out) out=$2 ;;
         --fail|--hang) fault "${1#--}" "$2" ;;
+        --hook)
+          case $2 in 0D|0d) hook=0D ;; 0A|0a) hook=0A ;; none) hook=none ;;
+            *) fail "--hook is 0D, 0A or none, not '$2'" ;; esac ;;
       esac
       shift 2 ;;
     --) shift; break ;;
@@ -155,6 +168,7 @@ done
 faultcard=
 for c in "${cards[@]}"; do [ "$c" = fault ] && faultcard=1; done
 if [ ${#faults[@]} -gt 0 ] && [ -z "$faultcard" ]; then fail "--fail and --hang need --card fault"; fi
+if [ -n "$hook" ] && [ -z "$faultcard" ]; then fail "--hook needs --card fault"; fi
 
 # --- the tools --------------------------------------------------------------
 mame=${XT_MAME:-$(command -v mame || true)}
@@ -236,8 +250,10 @@ for i in "${!cards[@]}"; do
           echo "$me: nasm could not assemble xt/faultcard/fault.asm: $(head -1 "$work/nasm.log")" >&2
           exit 1
         fi
-        python3 "$here/xt/lib/faultcard.py" "$work/fault.bin" "$here/xt/roms/standin-25920437.bin" "$rom" \
-          "$cyl,$heads,$sectors" "${faults[@]}"
+        standin=("$here/xt/roms/standin-25920437.bin")
+        [ "${hook:-0D}" = 0D ] || standin=()
+        python3 "$here/xt/lib/faultcard.py" "$work/fault.bin" "$rom" "$cyl,$heads,$sectors" "${hook:-0D}" \
+          "${standin[@]}" "${faults[@]}"
       fi
       [ -n "$rom" ] || fail "--card rom needs --option-rom"
       seg=${at:+$seg}; seg=${seg:-$((0xC800))}
@@ -362,9 +378,10 @@ if [ -n "$protect" ]; then
 fi
 
 out=$(cd "$out" && pwd)
-rm -f "$out"/{screen.txt,screen-colour.txt,screen.png,HDCPROBE.TXT,final.txt,times.txt,mame.log,roms.txt} \
+rm -f "$out"/{screen.txt,screen-colour.txt,screen.png,HDCPROBE.TXT,final.txt,times.txt,mame.log,roms.txt,faultcard.rom} \
       "$out"/{transcript,final,exit,program,after}.cells "$out"/{exit,timeline,status,floppy}.txt
 cp "$work/roms.txt" "$out/"
+[ -z "$faultcard" ] || cp "$work/faultcard.rom" "$out/"
 
 limit=${XT_SECONDS:-300} wall=${XT_WALL:-600}
 started=$(date +%s.%N)

@@ -524,6 +524,73 @@ INSTANTIATE_TEST_SUITE_P(
                       FaultCase{"hd1_recalibrate_40", {"--fail", "11=40"}, {"/FILE", "/NOPAUSE", "/HD1"}}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 
+// Where the report takes the BIOS for IBM's 5160 (the Turbo XT BIOS given
+// that BIOS's CRC-32, whose INT 0Dh at power-on is IBM's F000:FF23) and the
+// vector stays: the fault card on IRQ 2 or polled, its ROM alone at C8000h
+// as a catalogued ROM that does the same, goes on to section 5 on the
+// card's own code; a catalogued IRQ 5 controller's stand-in, which sets no
+// vector, still stops the run. The host runs the card's ROM as xt.sh built it.
+struct HookCase {
+    const char* name;
+    std::vector<std::string> args;  // xt.sh's cards and faults
+    const char* profile;
+    std::vector<std::string> faults;  // --fail options, the same for both
+    const char* expected;             // a line of the screen
+    bool toSection5;
+};
+
+void PrintTo(const HookCase& c, std::ostream* os) { *os << c.name; }
+
+class FaultCardHook : public FaultCardXt, public ::testing::WithParamInterface<HookCase> {};
+
+TEST_P(FaultCardHook, ShowsTheHostsReportPastThePowerOnVector) {
+    const HookCase& c = GetParam();
+    std::vector<std::string> args = {"--bios", kSource + "/xt/roms/pcxtbios-3.1-crc-2FE57EA0.bin"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.insert(args.end(), c.faults.begin(), c.faults.end());
+    XtRun xt;
+    ASSERT_NO_FATAL_FAILURE(runXt(std::string("IBM 5160's CRC-32, ") + c.name, args, xt));
+    if (IsSkipped()) return;
+    std::vector<std::string> options = {"--machine", kSource + "/xt/machines/" + c.profile};
+    if (c.args[1] == "fault") options.insert(options.end(), {"--option-rom", xt.out + "/faultcard.rom"});
+    options.insert(options.end(), c.faults.begin(), c.faults.end());
+    testing_support::ProgramResult plain, coloured;
+    ASSERT_NO_FATAL_FAILURE(runHost(options, kFileNoPause, plain, coloured));
+    expectHostsReport(xt, plain, coloured);
+    std::string screen = readFile(xt.out + "/screen.txt");
+    EXPECT_NE(screen.find("CRC32 indicates       = IBM revision 05/09/86"), std::string::npos) << screen;
+    EXPECT_NE(screen.find(std::string("\n") + c.expected + "\n"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("Part 5 of 5") != std::string::npos, c.toSection5) << screen;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hooks, FaultCardHook,
+    ::testing::Values(HookCase{"irq2",
+                               {"--card", "fault", "--hook", "0A"},
+                               "ibm5160-crc-irq2-fault.toml",
+                               {},
+                               "INFO - The controller uses IRQ 2 (interrupt 0Ah), not IRQ 5.",
+                               true},
+                      HookCase{"irq2_read_cylinder_5_10",
+                               {"--card", "fault", "--hook", "0A"},
+                               "ibm5160-crc-irq2-fault.toml",
+                               {"--fail", "02@5=10"},
+                               "Hard drive 0 - Read first sector on cyl 5 = FAIL [error=10h] (via function 02h)",
+                               true},
+                      HookCase{"polls",
+                               {"--card", "fault", "--hook", "none"},
+                               "ibm5160-crc-polls-fault.toml",
+                               {},
+                               "INFO - This controller's BIOS uses no IRQ: it polls the controller.",
+                               true},
+                      HookCase{"irq5_vector_left",
+                               {"--card", "rom", "--option-rom", kSource + "/xt/roms/standin-25920437.bin"},
+                               "ibm5160-crc-vector-left.toml",
+                               {},
+                               " PROBLEM - IBM 5160 BIOS, and interrupt 0Dh vector points to F000:FF23",
+                               false}),
+    [](const ::testing::TestParamInfo<HookCase>& info) { return std::string(info.param.name); });
+
 // A call that never returns, the XT switched off 20 s after its step's
 // label shows (the run fails if the program ends first): HDCPROBE.TXT is a
 // beginning of the complete run's (the host's, as the case without faults
@@ -625,6 +692,8 @@ TEST(XtScript, WhatStopsARunSaysSoInOneLine) {
         {"", "--card fault --hang 00@0", 2, "xt.sh: --hang '00@0': a cylinder applies only to seeks"},
         {"", "--fail 00=05", 2, "xt.sh: --fail and --hang need --card fault"},
         {"", "--card fault --option-rom x.bin", 2, "xt.sh: --card fault takes no --option-rom"},
+        {"", "--card fault --hook 0B", 2, "xt.sh: --hook is 0D, 0A or none, not '0B'"},
+        {"", "--hook none", 2, "xt.sh: --hook needs --card fault"},
         {"REAL_MAME=" + real + " XT_MAME=" + shellQuote(dir + "/mame"), "", 1,
          "xt.sh: MAME refused a ROM: 62x0890.u18 NOT FOUND"},
         {"XT_SECONDS=20", "", 1, "xt.sh: the emulated XT ran past its limit of 20 s (XT_SECONDS) and nothing booted"},

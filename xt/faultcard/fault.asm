@@ -1,8 +1,10 @@
 ; The fault card: an option ROM for the emulated XT that serves drives 80h
 ; and 81h as healthy drives whose sectors read as zeros, and answers the
 ; statuses of a fault table (or never returns) once DOS starts a program.
-; 8086 instructions only. xt/lib/faultcard.py fills in the table and the
-; geometry and sets the checksum byte.
+; Its interrupt handler goes into the vector the table names (0Dh for IRQ
+; 5, 0Ah for IRQ 2, or none: a card driven by polling). 8086 instructions
+; only. xt/lib/faultcard.py fills in the table, the geometry and the
+; vector, and sets the checksum byte.
 ;
 ; Faults are armed by the first INT 21h EXEC (AH=4Bh): DOS has finished
 ; its own disk calls by then, so they are always answered as healthy. The
@@ -27,9 +29,9 @@ MAXFAULTS equ   16
         db      55h, 0AAh, 4    ; 2 KB
         jmp     init
 
-; The host profile (xt/machines/turbo-xt-fault.toml) names this address.
+; The host profiles (xt/machines/*fault*.toml) name this address.
         times   10h-($-$$) db 0
-int0d:  push    ax
+irq:    push    ax
         mov     al, 20h         ; end of interrupt
         out     20h, al
         pop     ax
@@ -40,11 +42,13 @@ table:  db      'FAULTTAB'
 cyls:   dw      306
 heads:  db      4
 spt:    db      17
+hook:   db      0Dh             ; the vector of its IRQ, 0 for none
 ; kind, function, status, cylinder (word, ANYCYL for every call)
 faults: times   MAXFAULTS * 5 db 0
         db      0
 
 init:   push    ax
+        push    bx
         push    ds
         push    es
         pushf
@@ -59,8 +63,15 @@ init:   push    ax
         mov     [40h*4+2], ax
         mov     word [13h*4], int13
         mov     [13h*4+2], cs
-        mov     word [0Dh*4], int0d
-        mov     [0Dh*4+2], cs
+        mov     bl, [cs:hook]
+        or      bl, bl
+        jz      .polled
+        xor     bh, bh
+        shl     bx, 1
+        shl     bx, 1
+        mov     word [bx], irq
+        mov     [bx+2], cs
+.polled:
         mov     ax, [21h*4]
         mov     [es:BOOT21], ax
         mov     ax, [21h*4+2]
@@ -72,6 +83,7 @@ init:   push    ax
         popf
         pop     es
         pop     ds
+        pop     bx
         pop     ax
         retf
 
