@@ -38,7 +38,14 @@
     }
     const status = program.callMain(args);
     const read = (path) => (FS.analyzePath(path).exists ? FS.readFile(path) : null);
+    // The archive members it read, by name.
+    const members = {};
+    const names = read('/members/names');
+    if (names) {
+      utf8.decode(names).split('\0').slice(0, -1).forEach((name, i) => { members[name] = read('/members/' + i); });
+    }
     return {
+      members,
       status,
       out: Uint8Array.from(out),
       err: utf8.decode(Uint8Array.from(err)),
@@ -79,27 +86,19 @@
     card.append(textPre, errPre, toggle, jsonPre);
     $('nofiles').hidden = true;
     $('files').append(card);
-    offerImages(name, bytes, json.out);
+    offerImages(name, bytes, json.out, json.members);
   }
 
   // Every whole file or member that is a BIOS or an option ROM can be put
   // in the report's slots; the newest of each kind is chosen.
-  function offerImages(name, bytes, jsonBytes) {
+  function offerImages(name, bytes, jsonBytes, members) {
     let results = [];
     try { results = JSON.parse(utf8.decode(jsonBytes)); } catch (e) { return; }
-    let members = null;
     for (const r of results) {
       if (r.offset !== null || (r.kind !== 'motherboard BIOS' && r.kind !== 'option ROM')) continue;
-      let image = bytes;
-      let label = name;
-      if (r.member !== null) {
-        if (!members) {
-          try { members = fflate.unzipSync(bytes); } catch (e) { members = {}; }
-        }
-        image = members[r.member];
-        label = name + ':' + r.member;
-        if (!image) continue;
-      }
+      const image = r.member === null ? bytes : members[r.member];
+      const label = r.member === null ? name : name + ':' + r.member;
+      if (!image) continue;
       const slot = r.kind === 'motherboard BIOS' ? $('bios') : $('rom');
       const base = (r.member !== null ? r.member : name).split('/').pop();
       images.push({ label, base, bytes: image });
@@ -181,13 +180,19 @@
 
   // A file's bytes as the program reads them: an archive whole, anything
   // else up to one byte over the largest image it looks at, which is all
-  // it reads of a file to tell that it is too large.
+  // it reads of a file to tell that it is too large. Of a large file, the
+  // magic numbers of the archives the page opens tell which it is.
   const largestImage = 0x100000;
+  const wholeUpTo = 64 << 20;
   const largestArchive = 512 << 20;
   async function contents(file) {
-    const head = new Uint8Array(await file.slice(0, 4).arrayBuffer());
-    const zip = head.length === 4 && head[0] === 0x50 && head[1] === 0x4b && (head[2] === 3 || head[2] === 5);
-    return new Uint8Array(await file.slice(0, zip ? largestArchive : largestImage + 1).arrayBuffer());
+    if (file.size <= wholeUpTo) return new Uint8Array(await file.arrayBuffer());
+    const h = new Uint8Array(await file.slice(0, 512).arrayBuffer());
+    const zip = h[0] === 0x50 && h[1] === 0x4b && (h[2] === 3 || h[2] === 5 || h[2] === 7);
+    const gzip = h[0] === 0x1f && h[1] === 0x8b;
+    const tar = String.fromCharCode(...h.subarray(257, 262)) === 'ustar';
+    const archive = zip || gzip || tar;
+    return new Uint8Array(await file.slice(0, archive ? largestArchive : largestImage + 1).arrayBuffer());
   }
 
   // Files in the order given (a folder's in name order, as the program

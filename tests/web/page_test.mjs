@@ -18,6 +18,7 @@ import path from 'node:path';
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { pathToFileURL } from 'node:url';
+import zlib from 'node:zlib';
 
 const [hdcprobe, forge, pageDir, sourceDir, picture] = process.argv.slice(2).map((a) => path.resolve(a));
 const required = !!process.env.HDCPROBE_REQUIRE_WEB;
@@ -46,8 +47,9 @@ try {
 }
 
 // The files: forged stand-ins, the real free ROMs the XT tests boot, a ZIP
-// of two (one deflated, one stored), a ZIP with a damaged member, a text
-// of an odd size, an empty file and one too large.
+// of two (one deflated, one stored), a ZIP with a damaged member, gzip
+// files and tar archives, a text of an odd size, an empty file and one too
+// large.
 const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'hdcprobe-page-'));
 const forged = spawnSync(forge, [dir]);
 assert.equal(forged.status, 0, String(forged.stderr));
@@ -61,13 +63,36 @@ fs.writeFileSync(path.join(dir, 'set.zip'), fflate.zipSync({
 const damaged = fflate.zipSync({ 'wd1002.bin': [bytesOf('wd1002.bin'), { level: 0 }] });
 damaged[30 + 'wd1002.bin'.length + 100] ^= 0xff;
 fs.writeFileSync(path.join(dir, 'damaged.zip'), damaged);
+// gzip files with the name of what they hold and without, tar archives
+// alone and inside one (a member's name over 100 characters among them),
+// and gzip files damaged in their CRC-32 and cut short.
+const when = new Date('2025-01-01T00:00:00Z');
+fs.writeFileSync(path.join(dir, 'ide.gz'), fflate.gzipSync(bytesOf('ide_xt-v2.0.0b3.bin'), { filename: 'ide_xt.bin', mtime: when }));
+fs.writeFileSync(path.join(dir, 'wdxt.bin.gz'), zlib.gzipSync(bytesOf('wdxt.bin')));
+const inTar = fs.mkdtempSync(path.join(os.tmpdir(), 'hdcprobe-page-tar-'));
+const long = 'a-folder-of-dumps-kept-since-the-nineties/' + 'x'.repeat(70) + '.bin';
+fs.mkdirSync(path.join(inTar, path.dirname(long)), { recursive: true });
+fs.copyFileSync(path.join(dir, 'at-bios.bin'), path.join(inTar, long));
+fs.copyFileSync(path.join(dir, 'wd1002.bin'), path.join(inTar, 'wd1002.bin'));
+const tarred = spawnSync('tar', ['--format=gnu', '--sort=name', '--mtime=2025-01-01', '-cf', path.join(dir, 'set.tar'),
+                                 '-C', inTar, '.']);
+assert.equal(tarred.status, 0, String(tarred.stderr));
+fs.writeFileSync(path.join(dir, 'set.tgz'), zlib.gzipSync(fs.readFileSync(path.join(dir, 'set.tar'))));
+fs.rmSync(inTar, { recursive: true });
+const badCrc = zlib.gzipSync(bytesOf('wdxt.bin'));
+badCrc[badCrc.length - 8] ^= 1;
+fs.writeFileSync(path.join(dir, 'bad-crc.gz'), badCrc);
+fs.writeFileSync(path.join(dir, 'cut.gz'), badCrc.subarray(0, badCrc.length >> 1));
 const files = fs.readdirSync(dir).sort();
 
 const clock = '2025-03-04 05:06:07';
 
-function host(args) {
+// The host program in a folder of copies of the files, and of members
+// unpacked as named: { member: file it was packed from }.
+function host(args, unpacked = {}) {
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'hdcprobe-page-run-'));
   for (const f of files) fs.copyFileSync(path.join(dir, f), path.join(work, f));
+  for (const [member, f] of Object.entries(unpacked)) fs.copyFileSync(path.join(dir, f), path.join(work, member));
   const r = spawnSync(hdcprobe, args, { cwd: work, stdio: ['ignore', 'pipe', 'pipe'] });
   const report = path.join(work, 'HDCPROBE.TXT');
   const result = { status: r.status, out: r.stdout, err: r.stderr.toString(),
@@ -154,6 +179,8 @@ test('the page against the host program', async (t) => {
     { bios: 'GLABIOS_0.2.6_8X.ROM', rom: null },
     { bios: null, rom: 'unknown.bin' },
     { bios: 'set.zip:xt-bios.bin', rom: 'set.zip:roms/wdxt.bin' },
+    { bios: 'GLABIOS_0.2.6_8X.ROM', rom: 'ide.gz:ide_xt.bin', unpacked: { 'ide_xt.bin': 'ide_xt-v2.0.0b3.bin' } },
+    { bios: null, rom: 'set.tgz:./wd1002.bin' },
   ];
   for (const c of cases) {
     await t.test(`the report with ${c.bios || 'the built-in BIOS'} and ${c.rom || 'the built-in ROM'}`, async () => {
@@ -175,7 +202,7 @@ test('the page against the host program', async (t) => {
       }));
       // Members by their names: the host reads them unpacked.
       const hostArgs = ['--clock', clock, ...args];
-      const plain = host(hostArgs);
+      const plain = host(hostArgs, c.unpacked);
       // Blanks at the ends of lines and below the last one are not seen.
       const lines = (s) => s.replace(/[ \n]+$/, '').split('\n').map((l) => l.replace(/ +$/, ''));
       assert.deepEqual(lines(shown.screen), lines(plain.out.toString()), 'the screen differs');
@@ -195,7 +222,7 @@ test('the page against the host program', async (t) => {
       }
       const pageColours = pageRows.map((r) => r.join(' '));
       while (pageColours.length && pageColours[pageColours.length - 1] === '') pageColours.pop();
-      assert.deepEqual(pageColours, hostColours(host(['--color', 'always', ...hostArgs]).out.toString()), 'the colours differ');
+      assert.deepEqual(pageColours, hostColours(host(['--color', 'always', ...hostArgs], c.unpacked).out.toString()), 'the colours differ');
       // HDCPROBE.TXT as the host writes it.
       const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
       assert.equal(download.suggestedFilename(), 'HDCPROBE.TXT');
