@@ -195,8 +195,8 @@ uint16_t fileClose() {
     return handleCall(dosCloseFile, reportHandle);
 }
 
-// The run ends here: one line on standard error, exit code 1.
-void fileFailed(const char* verb, uint16_t cause) {
+// The run ends here: one line on standard error, and the exit code.
+void fileFailed(const char* verb, uint16_t cause, int exitCode) {
     // Standard error shares the screen: start it on a line of its own.
     startOwnLine();
     Text reason = causeText(cause);
@@ -214,7 +214,7 @@ void fileFailed(const char* verb, uint16_t cause) {
     writeRegisters(r, 2, line, length);
     dosCall(r);
     dosFinish();
-    exit(1);
+    exit(exitCode);
 }
 
 void reportFileFinish() {

@@ -124,8 +124,12 @@ uint16_t fileTruncate();
 uint16_t fileCommit();
 uint16_t fileClose();
 // Ends the run with the provider's report of a failure: what the probe
-// could not do to the file ("create", "write" or "close") and why.
-void fileFailed(const char* verb, uint16_t cause);
+// could not do to the file ("create", "write" or "close") and why, and
+// the exit code: the file could not be created (so a batch file may run
+// the report again for the screen alone), or a later call failed (the
+// file keeps what was written).
+enum ReportFailureExit { reportNotCreatedExit = 3, reportFailedExit = 1 };
+void fileFailed(const char* verb, uint16_t cause, int exitCode);
 
 // Byte moves within the probe's own memory (the report file's held bytes):
 // a string instruction each under DOS, where a compiled byte loop costs

@@ -26,14 +26,14 @@ uint8_t fileOpen;
 // The run ends here. What was written stays, without the 1Ah padding of
 // its last sector, so that the file ends in the report's own bytes; CAUSE
 // was met first, and stands whatever the way out meets.
-void fail(const char* verb, uint16_t cause) {
+void fail(const char* verb, uint16_t cause, int exitCode = reportFailedExit) {
     if (fileOpen) {
         fileOpen = 0;
         // Also after a failed write, which may have put some of its bytes in.
         if (fileSeek(reportEnd) == fileFine) fileTruncate();
         fileClose();
     }
-    fileFailed(verb, cause);
+    fileFailed(verb, cause, exitCode);
 }
 
 // COUNT bytes of the held ones are on the disk from heldBase.
@@ -111,7 +111,7 @@ void reportFileCreate() {
     // open: the way out closes it.
     fileOpen = 1;
     uint16_t cause = fileCreate();
-    if (cause != fileFine) fail("create", cause);
+    if (cause != fileFine) fail("create", cause, reportNotCreatedExit);
 }
 
 void reportFileWrite(const Text& text) { reportWrite(text.chars, static_cast<uint16_t>(text.length)); }
@@ -141,5 +141,5 @@ void reportFileClose() {
     }
     fileOpen = 0;
     uint16_t cause = fileClose();
-    if (cause != fileFine) fileFailed("close", cause);
+    if (cause != fileFine) fileFailed("close", cause, reportFailedExit);
 }

@@ -69,7 +69,7 @@ fi
 # Without mtools there is no floppy to look for.
 stamp=$dos_build/.built-dos
 if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "${SOURCE_DATE_EPOCH:-}" ] && [ -f $dos_build/HDCPROBE.EXE ] &&
-   { [ -f $dos_build/HDCPROBE.IMG ] || ! command -v mformat >/dev/null 2>&1; } &&
+   { [ -f $dos_build/HDCP1440.IMG ] || ! command -v mformat >/dev/null 2>&1; } &&
    [ -z "$(find cmake $(probe_folders) dos tests/dos xt/freedos scripts/dos.sh scripts/common.sh -newer "$stamp" 2>/dev/null |
            head -n 1)" ]; then
   say "$dos_build/HDCPROBE.EXE is up to date"
@@ -92,12 +92,15 @@ fi
 grep -E '^HDC(PROBE|FULL).EXE: ' "$log" >&2 || true
 rm -f "$log"
 
-# The boot floppy for an XT: a 360 KB FreeDOS disk (boot sector, kernel
-# and shell from xt/freedos/) with HDCPROBE.EXE, which AUTOEXEC.BAT runs
-# with /FILE, so the report lands on the floppy. mtools writes it: no
-# root, no loop mount. Without mtools only the floppy is left out.
+# The boot floppies for an XT: FreeDOS disks (boot sector, kernel and
+# shell from xt/freedos/) with HDCPROBE.EXE, which AUTOEXEC.BAT runs with
+# /FILE, so the report lands on the floppy; one for each drive an XT may
+# have: HDCPROBE.IMG 360 KB (5.25" DD), HDCP720.IMG 720 KB (3.5" DD),
+# HDCP1200.IMG 1.2 MB (5.25" HD), HDCP1440.IMG 1.44 MB (3.5" HD), the same
+# files on each. mtools writes them: no root, no loop mount. Without
+# mtools only the floppies are left out.
 if ! command -v mformat >/dev/null 2>&1 || ! command -v mcopy >/dev/null 2>&1; then
-  say "mtools is not installed (apt-get install mtools): $dos_build/HDCPROBE.IMG is not written"
+  say "mtools is not installed (apt-get install mtools): the floppy images are not written"
   mv "$stamp.new" "$stamp"
   exit 0
 fi
@@ -112,14 +115,7 @@ BUFFERS=20
 STACKS=0,0
 SHELL=A:\COMMAND.COM A:\ /E:512 /P
 END
-crlf AUTOEXEC.BAT <<'END'
-@ECHO OFF
-HDCPROBE /FILE
-IF ERRORLEVEL 1 GOTO END
-ECHO.
-ECHO The report is in A:\HDCPROBE.TXT on this floppy.
-:END
-END
+crlf AUTOEXEC.BAT <dos/AUTOEXEC.BAT
 # The README.TXT that the packages hold (dos/README.TXT, as dos/package.py
 # writes it), and the licences of what the floppy carries, so that a copy
 # of the floppy keeps them.
@@ -128,17 +124,26 @@ sed "s/@VERSION@/$version/g" dos/README.TXT | crlf README.TXT
 crlf LICENSE.TXT <LICENSE
 crlf COPYING.TXT <xt/freedos/COPYING
 export MTOOLS_SKIP_CHECK=1 MTOOLS_NO_VFAT=1
-img=$floppy/HDCPROBE.IMG
-quietly mformat -C -i "$img" -f 360 -B xt/freedos/BOOT.BIN -v HDCPROBE -N 48444350 ::
 # The clusters next to the FAT and the root directory are left free for
 # HDCPROBE.TXT: DOS gives a new file the lowest free clusters, and every
 # commit of the report writes the file, the FAT and the directory, so the
 # head then moves a cylinder or two, not the width of the programs.
 head -c 16384 /dev/zero >"$floppy/HOLE"
-quietly mcopy -i "$img" "$floppy/HOLE" xt/freedos/KERNEL.SYS xt/freedos/COMMAND.COM "$floppy/CONFIG.SYS" \
-  "$floppy/AUTOEXEC.BAT" $dos_build/HDCPROBE.EXE "$floppy/README.TXT" "$floppy/LICENSE.TXT" "$floppy/COPYING.TXT" ::
-quietly mdel -i "$img" ::HOLE
-mv "$img" $dos_build/HDCPROBE.IMG
+# NAME KB: mformat writes the BPB of that format (sectors a track, media
+# byte, cluster, root directory and FAT sizes) over FreeDOS's boot sector,
+# whose code reads the geometry from it.
+image() {
+  img=$floppy/$1
+  quietly mformat -C -i "$img" -f "$2" -B xt/freedos/BOOT.BIN -v HDCPROBE -N 48444350 ::
+  quietly mcopy -i "$img" "$floppy/HOLE" xt/freedos/KERNEL.SYS xt/freedos/COMMAND.COM "$floppy/CONFIG.SYS" \
+    "$floppy/AUTOEXEC.BAT" $dos_build/HDCPROBE.EXE "$floppy/README.TXT" "$floppy/LICENSE.TXT" "$floppy/COPYING.TXT" ::
+  quietly mdel -i "$img" ::HOLE
+  mv "$img" $dos_build/$1
+}
+image HDCPROBE.IMG 360
+image HDCP720.IMG 720
+image HDCP1200.IMG 1200
+image HDCP1440.IMG 1440
 rm -rf "$floppy"
 mv "$stamp.new" "$stamp"
-say "HDCPROBE.IMG: 360 KB FreeDOS boot floppy with HDCPROBE.EXE, in $dos_build/"
+say "FreeDOS boot floppies with HDCPROBE.EXE in $dos_build/: HDCPROBE.IMG, HDCP720.IMG, HDCP1200.IMG, HDCP1440.IMG"

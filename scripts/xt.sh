@@ -4,7 +4,8 @@
 #               [--fail FN=ST | --fail FN@CYL=ST | --hang FN | --hang FN@CYL]...
 #               [--hook 0D|0A|none]
 #               [--disk IMAGE | --chs C,H,S] [--dos freedos|msdos2]
-#               [--floppy IMAGE] [--write-protect] [--floppy-free BYTES]
+#               [--floppy-size 360|720 | --floppy IMAGE] [--write-protect]
+#               [--floppy-free BYTES]
 #               [--out DIR] [-- DOS-SWITCHES...]
 #
 # Boots a DOS floppy with HDCPROBE.EXE (build-dos/HDCPROBE.IMG unless told
@@ -61,7 +62,14 @@
 #                      xt/msdos2/, made with build-dos/HDCPROBE.EXE at each
 #                      run); with --floppy, the DOS on that floppy (msdos2
 #                      for any DOS before 3.3, which has no @ECHO)
-#   --floppy IMAGE     another DOS boot floppy with HDCPROBE.EXE on it; the
+#   --floppy-size KB   the DOS build's FreeDOS floppy of that size: 360
+#                      (default, build-dos/HDCPROBE.IMG, in a 5.25" drive)
+#                      or 720 (build-dos/HDCP720.IMG, in a 3.5" double-
+#                      density drive)
+#   --floppy IMAGE     another DOS boot floppy with HDCPROBE.EXE on it, in
+#                      a 3.5" drive if it is a 720 KB image, else a 5.25"
+#                      one (the XT's controller reads neither 1.2 MB nor
+#                      1.44 MB floppies); the
 #                      run works on a copy
 #   --write-protect    the floppy write-protected (as root, MAME then runs
 #                      as the user nobody)
@@ -99,7 +107,7 @@ me=xt.sh
 fail() { echo "$me: $*" >&2; exit 2; }
 
 bios=$here/xt/roms/pcxtbios-3.1.bin
-disk= chs=306,4,17 out=xt-out floppy= dos=freedos protect= free= hook=
+disk= chs=306,4,17 out=xt-out floppy= size= dos=freedos protect= free= hook=
 cards=() roms=() ats=() faults=()
 # FN=ST, FN@CYL=ST (fail) or FN, FN@CYL (hang), as hdcprobe's --fail reads
 # them: KIND:FN:ST:CYL for xt/lib/faultcard.py, CYL - for every call.
@@ -123,7 +131,7 @@ while [ $# -gt 0 ]; do
   case $1 in
     -h|--help) sed -n '2,/^set -e/p' "$0" | sed '$d' | sed 's/^# \{0,1\}//'; exit 0 ;;
     --write-protect) protect=1; shift ;;
-    --bios|--card|--option-rom|--rom-at|--disk|--chs|--dos|--floppy|--floppy-free|--out|--fail|--hang|--hook)
+    --bios|--card|--option-rom|--rom-at|--disk|--chs|--dos|--floppy|--floppy-size|--floppy-free|--out|--fail|--hang|--hook)
       [ $# -ge 2 ] || fail "$1 needs a value"
       case $1 in
         --bios) bios=$2 ;;
@@ -140,6 +148,8 @@ while [ $# -gt 0 ]; do
           case $2 in freedos|msdos2) ;; *) fail "--dos is freedos or msdos2, not '$2'" ;; esac
           dos=$2 ;;
         --floppy) floppy=$2 ;;
+        --floppy-size)
+          case $2 in 360|720) size=$2 ;; *) fail "--floppy-size is 360 or 720, not '$2'" ;; esac ;;
         --floppy-free)
           [[ $2 =~ ^[0-9]{1,9}$ ]] || fail "--floppy-free is a number of bytes, not '$2'"
           free=$((10#$2)) ;;
@@ -270,16 +280,27 @@ if [ -z "$diskcard" ] && [ -n "$disk" ]; then fail "--disk needs a disk card (xt
 # The floppy as given, or the one of the DOS build: FreeDOS's, or
 # MS-DOS 2.00's made here with the build's HDCPROBE.EXE.
 img=$floppy built=build-dos/HDCPROBE.IMG
-[ "$dos" = freedos ] || built=build-dos/HDCPROBE.EXE
+[ "$size" != 720 ] || built=build-dos/HDCP720.IMG
+if [ -n "$size" ] && [ -n "$floppy" ]; then fail "--floppy-size picks one of the build's floppies; --floppy's size is its own"; fi
+if [ "$dos" = msdos2 ] && [ -z "$floppy" ]; then
+  [ "${size:-360}" = 360 ] || fail "--floppy-size $size: the MS-DOS 2.00 floppy is a 360 KB one"
+  built=build-dos/HDCPROBE.EXE
+fi
 [ -n "$floppy" ] || img=$here/$built
 export MTOOLS_SKIP_CHECK=1
+drive=525dd
 if [ -n "$floppy" ]; then
   need_file --floppy "$floppy"
   if ! said=$(mdir -i "$floppy" :: 2>&1 >/dev/null); then
     fail "--floppy $floppy: not a DOS floppy (mtools: $(echo "$said" | head -1))"
   fi
   mdir -i "$floppy" ::HDCPROBE.EXE >/dev/null 2>&1 || fail "--floppy $floppy: no HDCPROBE.EXE on it"
+  case $(stat -L -c %s "$floppy") in
+    737280) drive=35dd ;;
+    1228800|1474560) fail "--floppy $floppy: a high-density floppy, which the XT's floppy controller cannot read" ;;
+  esac
 fi
+[ "$size" != 720 ] || drive=35dd
 if [ ! -f "$img" ]; then
   status=0
   sh "$here/scripts/dos.sh" || status=$?
@@ -335,11 +356,32 @@ else
 fi
 printf 'x' > "$work/KEYS.TXT"
 # The program's exit code shows in the end marker. DOS before 3.3 has no
-# @, and shows its ECHO OFF before the run's lines.
+# @, and shows its ECHO OFF before the run's lines. With /FILE the batch is
+# the boot floppy's own (dos/AUTOEXEC.BAT), so that a report file that
+# cannot be created is followed by its run for the screen alone: each of
+# its HDCPROBE lines gets the switches (less /FILE where it has none) and
+# the key.
 echo_off='@ECHO OFF'
 [ "$dos" = freedos ] || echo_off='ECHO OFF'
-printf '%s\r\nECHO XTH-BEGIN\r\nHDCPROBE %s < KEYS.TXT\r\nIF ERRORLEVEL 1 GOTO FAILED\r\n%b' "$echo_off" "$switches" \
-  'ECHO XTH-END\r\nGOTO DONE\r\n:FAILED\r\nECHO XTH-END ERRORLEVEL 1\r\n:DONE\r\n' > "$work/AUTOEXEC.BAT"
+{
+  printf '%s\r\nECHO XTH-BEGIN\r\n' "$echo_off"
+  if [[ " ${switches^^} " == *" /FILE "* ]]; then
+    screen_only=
+    for word in $switches; do [ "${word^^}" = /FILE ] || screen_only="$screen_only $word"; done
+    while IFS= read -r line; do
+      case ${line^^} in
+        "@ECHO OFF") ;;
+        "HDCPROBE /FILE") printf 'HDCPROBE %s < KEYS.TXT\r\n' "$switches" ;;
+        HDCPROBE) printf 'HDCPROBE%s < KEYS.TXT\r\n' "$screen_only" ;;
+        *) printf '%s\r\n' "$line" ;;
+      esac
+    done < "$here/dos/AUTOEXEC.BAT"
+  else
+    printf 'HDCPROBE %s < KEYS.TXT\r\n' "$switches"
+  fi
+  printf '%b' 'IF ERRORLEVEL 1 GOTO XTHFAIL\r\nECHO XTH-END\r\nGOTO XTHDONE\r\n' \
+    ':XTHFAIL\r\nECHO XTH-END ERRORLEVEL 1\r\n:XTHDONE\r\n'
+} > "$work/AUTOEXEC.BAT"
 # DOS gives a new file the lowest free clusters. KEYS.TXT takes the first,
 # as a key file made on the floppy would; a 15 KB file holds the next ones
 # while AUTOEXEC.BAT is replaced, so that HDCPROBE.TXT lands just past
@@ -388,7 +430,7 @@ started=$(date +%s.%N)
 status=0
 # (its stderr aside too: bash reports the crash below as it happens)
 { ( cd "$work" && XT_OUT="$work" XT_LIMIT="$limit" XT_STOP="${XT_STOP:-}" timeout -k 5 "$wall" "${runas[@]}" "$mame" ibm5160 -rompath "$work/roms" \
-    "${slots[@]}" "${disks[@]}" -flop1 "$work/floppy.img" -video none -sound none -nothrottle \
+    "${slots[@]}" -isa3:fdc_xt:fdc:0 "$drive" "${disks[@]}" -flop1 "$work/floppy.img" -video none -sound none -nothrottle \
     -skip_gameinfo -nvram_directory "$work/nvram" -cfg_directory "$work/cfg" -snapshot_directory "$work/snap" \
     -seconds_to_run $((limit + 30)) -autoboot_script "$watch" ) > "$out/mame.log" 2>&1; } 2>/dev/null || status=$?
 elapsed=$(awk -v a="$started" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }')

@@ -26,12 +26,12 @@ bool DosFile::failed(int error, const std::string& reason) {
     return false;
 }
 
-void DosFile::fail(const std::string& verb, const std::string& reason) {
+void DosFile::fail(const std::string& verb, const std::string& reason, int status) {
     int error = error_;
     abandon();
     open_ = false;
     error_ = error;
-    if (onFailure_) onFailure_("cannot " + verb + " " + path() + ": " + reason);
+    if (onFailure_) onFailure_("cannot " + verb + " " + path() + ": " + reason, status);
 }
 
 std::string DosFile::reasonOf(int error) {

@@ -30,8 +30,8 @@ public:
     // Create it in this directory instead of the current one.
     void setDirectory(const std::string& dir) { directory_ = dir; }
     // Called with a one-line message (what failed, the file, the reason)
-    // when the file is given up (fail).
-    void setFailureHandler(std::function<void(const std::string&)> handler) { onFailure_ = std::move(handler); }
+    // and the run's exit status when the file is given up (fail).
+    void setFailureHandler(std::function<void(const std::string&, int)> handler) { onFailure_ = std::move(handler); }
     // A disk that cannot be written: the create fails (tests).
     void setDisk(Disk disk) { disk_ = disk; }
     Disk disk() const { return disk_; }
@@ -53,8 +53,9 @@ public:
     // Its directory entry is brought up to date: the length is noted.
     void commit() { commits_.push_back(size_); }
     bool close();
-    // Given up: closed, the handler told.
-    void fail(const std::string& verb, const std::string& reason);
+    // Given up: closed, the handler told, with the exit status the run
+    // ends with.
+    void fail(const std::string& verb, const std::string& reason, int status);
     // The run ends without a close.
     void abandon();
 
@@ -87,7 +88,7 @@ private:
     std::optional<size_t> space_;
     int error_ = 0;
     std::string reason_;
-    std::function<void(const std::string&)> onFailure_;
+    std::function<void(const std::string&, int)> onFailure_;
 };
 
 }  // namespace sim

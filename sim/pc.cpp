@@ -64,14 +64,15 @@ Pc::Pc(const MachineConfig& config) : cpu(config.cpu), disk_(std::make_unique<Di
     auto onOutputFailure = [this](const std::string& message) { fatal(message); };
     console.setFailureHandler(
         [onOutputFailure](const std::string& reason) { onOutputFailure("cannot write to standard output: " + reason); });
-    report.setFailureHandler(onOutputFailure);
+    report.setFailureHandler([this](const std::string& message, int status) { fatal(message, status); });
     keyboard.setWaitHandlers([this] { console.keyWaitBegins(); }, [this] { console.keyWaitEnds(); });
     keyboard.setContinueHandler([this] { console.redrawLine(); });
 }
 
 void Pc::setDosSwitches(const std::vector<std::string>& switches) { commandTail_ = commandTailOf(switches); }
 
-void Pc::fatal(const std::string& message) {
+void Pc::fatal(const std::string& message, int status) {
+    fatalStatus_ = status;
     if (onFatal_) onFatal_(message);
     // The default, and what follows a handler that returned.
     report.abandon();
@@ -79,7 +80,7 @@ void Pc::fatal(const std::string& message) {
     Keyboard::restoreTerminal();
     std::fprintf(stderr, "hdcprobe: %s\n", message.c_str());
     std::fflush(stderr);
-    std::exit(1);
+    std::exit(status);
 }
 
 }  // namespace sim

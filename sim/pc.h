@@ -35,9 +35,11 @@ public:
 
     // Ends the run after a failed output or a call the PC does not serve:
     // by default restores the terminal, writes "hdcprobe: <message>" to
-    // standard error and exits with 1.
+    // standard error and exits with STATUS.
     void setFatalHandler(std::function<void(const std::string&)> handler) { onFatal_ = std::move(handler); }
-    [[noreturn]] void fatal(const std::string& message);
+    [[noreturn]] void fatal(const std::string& message, int status = 1);
+    // The status of the last fatal(), for a handler that does not exit.
+    int fatalStatus() const { return fatalStatus_; }
 
     Memory memory;
     Cpu cpu;
@@ -52,6 +54,7 @@ private:
     std::unique_ptr<DiskBios> disk_;
     std::string commandTail_;
     std::function<void(const std::string&)> onFatal_;
+    int fatalStatus_ = 0;
 };
 
 // The machine that the machine services act on.

@@ -125,8 +125,8 @@ uint16_t fileCommit() {
 
 uint16_t fileClose() { return causeOf(current().report.close()); }
 
-void fileFailed(const char* verb, uint16_t cause) {
-    current().report.fail(verb, sim::DosFile::reasonOf(cause == fileDiskFull ? ENOSPC : cause));
+void fileFailed(const char* verb, uint16_t cause, int exitCode) {
+    current().report.fail(verb, sim::DosFile::reasonOf(cause == fileDiskFull ? ENOSPC : cause), exitCode);
 }
 
 void copyBytes(char* to, const char* from, uint16_t count) { std::memmove(to, from, count); }

@@ -94,7 +94,8 @@ Outcome runNative(const sim::MachineConfig& config, const std::vector<std::strin
     Outcome o;
     sim::Pc pc(config);
     prepare(pc, o.terminal, setup);
-    // A failed output ends the native run as the program would: status 1.
+    // A failed output ends the native run as the program would, with its
+    // exit status.
     pc.setFatalHandler([](const std::string& message) { throw std::runtime_error(message); });
     pc.setDosSwitches(switches);
     resetRunState();
@@ -102,7 +103,7 @@ Outcome runNative(const sim::MachineConfig& config, const std::vector<std::strin
     try {
         o.status = probeMain();
     } catch (const std::runtime_error& e) {
-        o.status = 1;
+        o.status = pc.fatalStatus();
         o.stopReason = e.what();
     }
     pc.console.finish();
@@ -279,9 +280,12 @@ TEST_F(DosBuild, AReportFileThatCannotBeWrittenEndsBothRunsAlike) {
     Case missing;
     missing.name = "no such directory";
     missing.setup = [dir](sim::Pc& pc) { pc.report.setDirectory(dir + "/missing"); };
-    expectSame(full);
+    // A file that fails once made, and one never made, end with exit codes
+    // that a batch file tells apart.
+    expectSame(full, [](const Outcome& o) { EXPECT_EQ(o.status, 1); });
     // The error line goes where the prompt was: it is erased whole.
     expectSame(missing, [](const Outcome& o) {
+        EXPECT_EQ(o.status, 3);
         auto notice = std::find(o.visible.begin(), o.visible.end(), "to a file named HDCPROBE.TXT");
         ASSERT_LT(notice + 2, o.visible.end());
         EXPECT_EQ(notice[2], "");
@@ -311,7 +315,7 @@ TEST_F(DosBuild, ADiskThatCannotBeWrittenEndsTheRunOnEveryDosVersion) {
             expectSame(
                 c,
                 [disk](const Outcome& o) {
-                    EXPECT_EQ(o.status, 1);
+                    EXPECT_EQ(o.status, 3);
                     EXPECT_EQ(o.standardError, std::string("HDCPROBE: cannot create HDCPROBE.TXT: ")
                                                    + (disk == Disk::notReady ? "drive not ready" : "write-protected disk")
                                                    + "\r\n");

@@ -61,20 +61,19 @@ DosScreen readScreen(const std::string& path) {
     return screen;
 }
 
-// The lines that write the exit code (0, 1, or 2 for 2 and above) to
+// The lines that write the exit code (0 to 3, or 4 for 4 and above) to
 // FILE.RC. Only a GOTO decides: DOSBox opens a redirection even when the
 // IF in front of it is false. The label tells each use's labels apart.
 std::string exitCodeTo(const std::string& file, const std::string& label) {
-    return "IF ERRORLEVEL 2 GOTO " + label + "2\r\n"
-           "IF ERRORLEVEL 1 GOTO " + label + "1\r\n"
-           "ECHO 0 > " + file + ".RC\r\n"
-           "GOTO " + label + "E\r\n"
-           ":" + label + "1\r\n"
-           "ECHO 1 > " + file + ".RC\r\n"
-           "GOTO " + label + "E\r\n"
-           ":" + label + "2\r\n"
-           "ECHO 2 > " + file + ".RC\r\n"
-           ":" + label + "E\r\n";
+    std::string lines;
+    for (int code = 4; code >= 1; --code)
+        lines += "IF ERRORLEVEL " + std::to_string(code) + " GOTO " + label + std::to_string(code) + "\r\n";
+    for (int code = 0; code <= 4; ++code) {
+        if (code > 0) lines += ":" + label + std::to_string(code) + "\r\n";
+        lines += "ECHO " + std::to_string(code) + " > " + file + ".RC\r\n";
+        lines += "GOTO " + label + "E\r\n";
+    }
+    return lines + ":" + label + "E\r\n";
 }
 
 class DosBox : public ::testing::Test {
@@ -208,13 +207,13 @@ TEST_F(DosBox, UnattendedRunWritesTheHostsReportFile) {
 
 // A folder named HDCPROBE.TXT stands where the report file would go; the
 // input is empty, so the /FILE notice's key wait must return by itself.
-TEST_F(DosBox, AReportFileThatCannotBeCreatedEndsWithOneLineAndExitCode1) {
+TEST_F(DosBox, AReportFileThatCannotBeCreatedEndsWithOneLineAndExitCode3) {
     ASSERT_EQ(mkdir((dir_ + "/BAD").c_str(), 0777), 0);
     ASSERT_EQ(mkdir((dir_ + "/BAD/HDCPROBE.TXT").c_str(), 0777), 0);
     writeText(dir_ + "/EMPTY.TXT", "");
     ASSERT_TRUE(runDos("CD BAD\r\n..\\SCRDUMP /50\r\n..\\HDCPROBE /FILE < ..\\EMPTY.TXT\r\n" + exitCodeTo("..\\BAD", "BAD")
                        + "..\\SCRDUMP ..\\BAD\r\nCD ..\r\n"));
-    EXPECT_EQ(exitCode("BAD"), "1");
+    EXPECT_EQ(exitCode("BAD"), "3");
 
     ProbeRun host(dosboxMachine());
     host.run({"/FILE"});

@@ -88,7 +88,7 @@ TEST(Faults, ReportFileInADirectoryThatCannotBeWritten) {
         _exit(127);
     });
     chmod(dir.c_str(), 0755);
-    ASSERT_EQ(r.status, 1) << "126: could not become nobody; 127: nobody cannot run the program\n" << r.err;
+    ASSERT_EQ(r.status, 3) << "126: could not become nobody; 127: nobody cannot run the program\n" << r.err;
     EXPECT_EQ(r.err, "hdcprobe: cannot create HDCPROBE.TXT: Permission denied\n");
     EXPECT_FALSE(r.reportFileExists);
     ASSERT_GE(r.out.size(), 30u) << r.out;

@@ -291,6 +291,29 @@ TEST_F(EmulatedXt, GlabiosAndXtideAtC8000ShowTheHostsReportUpToSection3) {
     EXPECT_EQ(screen.find("Part 4 of 5"), std::string::npos);
 }
 
+// The 720 KB floppy in a 3.5" double-density drive, the report file made
+// to go past the first 40 cylinders (only its last 8 KB left free): the
+// host's report, on the screen and in HDCPROBE.TXT, and a drive that
+// steps 80 tracks.
+TEST_F(EmulatedXt, The720KbFloppyBootsInA35InchDrive) {
+    XtRun xt;
+    ASSERT_NO_FATAL_FAILURE(runXt("GLaBIOS, XTIDE Universal BIOS at C8000h, 720 KB floppy, /FILE /NOPAUSE",
+                                  {"--bios", kSource + "/xt/roms/GLABIOS_0.2.6_8X.ROM", "--card", "xtide", "--floppy-size",
+                                   "720", "--floppy-free", "8192"},
+                                  xt));
+    if (IsSkipped()) return;
+    testing_support::ProgramResult plain, coloured;
+    ASSERT_NO_FATAL_FAILURE(
+        runHost({"--machine", kSource + "/xt/machines/glabios-xtide.toml"}, {"/FILE", "/NOPAUSE"}, plain, coloured));
+    expectHostsReport(xt, plain, coloured);
+    // floppy.txt: time, function, sector count, CX (cylinder, sector), DX
+    int highest = -1;
+    std::istringstream calls(readFile(xt.out + "/floppy.txt"));
+    for (std::string t, function, count, cx, dx; calls >> t >> function >> count >> cx >> dx;)
+        if (function == "03") highest = std::max(highest, std::stoi(cx.substr(0, 2), nullptr, 16));
+    EXPECT_GE(highest, 40) << "no write past cylinder 39:\n" << readFile(xt.out + "/floppy.txt");
+}
+
 // The same runs on either DOS of the boot floppy (scripts/xt.sh --dos):
 // FreeDOS, and MS-DOS 2.00, whose critical errors have no Fail answer and
 // whose writes that do not fit write nothing.
@@ -309,20 +332,25 @@ protected:
                 "--rom-at",     "D000"};
     }
 
-    // A run that fails on its report file: the program's lines are the
-    // host's complete run's up to its one line of failure, the last, with
-    // at most a wait's passing line before it; DOS never asked a question.
-    static void expectEndsWithOneLine(const XtRun& xt, const std::string& profile, const std::string& line) {
+    // The lines of a run that failed on its report file: the host's
+    // complete run's up to its one line of failure, the last, with at most
+    // a wait's passing line before it.
+    static void expectOneLineAtTheEnd(std::vector<std::string> mame, const std::string& profile, const std::string& line) {
         testing_support::ProgramResult plain, coloured;
         ASSERT_NO_FATAL_FAILURE(runHost({"--machine", profile}, {"/FILE", "/NOPAUSE"}, plain, coloured));
-        std::vector<std::string> mame = splitLines(readFile(xt.out + "/screen.txt"));
         std::vector<std::string> host = splitLines(plain.out);
-        ASSERT_FALSE(mame.empty()) << xt.printed;
-        EXPECT_EQ(mame.back(), line) << xt.printed;
+        ASSERT_FALSE(mame.empty());
+        EXPECT_EQ(mame.back(), line);
         mame.pop_back();
         if (!mame.empty() && mame.back().rfind("Waiting ", 0) == 0) mame.pop_back();
         ASSERT_LE(mame.size(), host.size());
         for (size_t i = 0; i < mame.size(); ++i) EXPECT_EQ(mame[i], rtrim(host[i])) << "line " << i + 1;
+    }
+
+    // A run that fails on its report file and ends the batch file there;
+    // DOS never asked a question.
+    static void expectEndsWithOneLine(const XtRun& xt, const std::string& profile, const std::string& line) {
+        expectOneLineAtTheEnd(splitLines(readFile(xt.out + "/screen.txt")), profile, line);
         EXPECT_EQ(xt.errors,
                   "xt.sh: HDCPROBE ended with an exit code of 1 or more; its own line on the XT's screen says why\n");
         std::string final = readFile(xt.out + "/final.txt");
@@ -353,18 +381,33 @@ TEST_P(OnEachDos, TurboXtWithXtideAtD000ShowsTheHostsSections4And5) {
     EXPECT_NE(screen.find("Hard drive 0 - Read first sector on cyl 0 = Successful"), std::string::npos);
 }
 
-// A boot floppy kept write-protected: the report file cannot be made, and
-// the run says so in one line and ends, on DOS 2 as on later DOS. The
+// A boot floppy kept write-protected: the report file cannot be made, the
+// run says so in one line and ends with the exit code for that, and the
+// floppy's batch file says in one line that the report is on the screen
+// only and runs it again without /FILE; on DOS 2 as on later DOS. The
 // limit is short: a DOS waiting at its prompt would wait for ever.
-TEST_P(OnEachDos, OnAWriteProtectedFloppyTheRunEndsInOneLine) {
+TEST_P(OnEachDos, OnAWriteProtectedFloppyTheReportIsOnTheScreenOnly) {
     XtRun xt;
     ASSERT_NO_FATAL_FAILURE(
         runXt(std::string(GetParam()) + ", GLaBIOS, write-protected floppy, /FILE /NOPAUSE",
               onDos({"--bios", kSource + "/xt/roms/GLABIOS_0.2.6_8X.ROM", "--card", "xtide", "--write-protect"}), xt,
-              "XT_SECONDS=120", 1));
+              "XT_SECONDS=120"));
     if (IsSkipped()) return;
-    expectEndsWithOneLine(xt, kSource + "/xt/machines/glabios-xtide.toml",
+    const std::string profile = kSource + "/xt/machines/glabios-xtide.toml";
+    std::vector<std::string> mame = splitLines(readFile(xt.out + "/screen.txt"));
+    auto said = std::find(mame.begin(), mame.end(),
+                          "No HDCPROBE.TXT on this floppy: the report will be on the screen only.");
+    ASSERT_NE(said, mame.end()) << xt.printed;
+    expectOneLineAtTheEnd(std::vector<std::string>(mame.begin(), said), profile,
                           "HDCPROBE: cannot create HDCPROBE.TXT: write-protected disk");
+    testing_support::ProgramResult plain, coloured;
+    ASSERT_NO_FATAL_FAILURE(runHost({"--machine", profile}, {"/NOPAUSE"}, plain, coloured));
+    std::vector<std::string> host = splitLines(plain.out);
+    for (std::string& l : host) l = rtrim(l);
+    EXPECT_EQ(std::vector<std::string>(said + 1, mame.end()), host);
+    std::string final = readFile(xt.out + "/final.txt");
+    EXPECT_EQ(final.find("Abort, Retry"), std::string::npos) << final;
+    EXPECT_NE(readFile(xt.out + "/times.txt").find("(the last of 2 runs:"), std::string::npos);
     EXPECT_FALSE(std::ifstream(xt.out + "/HDCPROBE.TXT").good()) << "a report file on a write-protected floppy";
 }
 

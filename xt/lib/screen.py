@@ -95,10 +95,13 @@ def program_lines(outdir):
 
 
 def times(outdir):
-    tl = {}
+    tl, runs = {}, []
     for line in read(os.path.join(outdir, "timeline.txt")).splitlines():
-        key, value = line.split()
-        tl[key] = float(value)
+        key, *values = line.split()
+        if key.startswith("run"):
+            runs.append([float(v) for v in values])
+        else:
+            tl[key] = float(values[0])
     out = []
     if "start" not in tl:
         return ["Emulated IBM 5160 (8088 at 4.77 MHz): HDCPROBE.EXE had not started when the XT was stopped,"
@@ -112,13 +115,20 @@ def times(outdir):
         end = tl["stop"]
         out.append("Emulated IBM 5160 (8088 at 4.77 MHz): HDCPROBE.EXE had run %.3f s, from DOS handing over,"
                    " when the XT was stopped before its end" % (end - start))
-    out.append("  (it started %.1f s after power-on and %s %.1f s after it; screen texts are seen once a frame,"
-               " to 0.017 s)" % (start, "ended" if "end" in tl else "was stopped", end))
+    # The batch file ran it more than once: the figures are the last run's,
+    # but for the boot and DOS's first load.
+    first = runs[0][0] if runs else start
+    if runs:
+        out.append("  (the last of %d runs: the batch file ran HDCPROBE again; the first ran %.3f s)"
+                   % (len(runs), runs[0][1] - runs[0][0]))
+    out.append("  (%s started %.1f s after power-on and %s %.1f s after it; screen texts are seen once a frame,"
+               " to 0.017 s)" % ("the first" if runs else "it", first,
+                                 ("the last " if runs else "") + ("ended" if "end" in tl else "was stopped"), end))
     # What a person at the prompt waits for, from the batch line before
     # the program's on the screen, as from the Enter that starts it.
     if "batch-begin" in tl:
         enter = tl["batch-begin"]
-        out.append("  DOS loading HDCPROBE.EXE %.3f s  (the batch line shown to EXEC's hand-over)" % (start - enter))
+        out.append("  DOS loading HDCPROBE.EXE %.3f s  (the batch line shown to EXEC's hand-over)" % (first - enter))
         for key, name in (("banner", "banner"), ("part1", "Part 1")):
             if key in tl:
                 out.append("  Enter to %s %.3f s" % (name, tl[key] - enter))

@@ -5,8 +5,11 @@
 -- at which marker texts first show, and takes the screen and the cursor at
 -- the instant the program ends. Every write to the INT 22h-24h vectors
 -- (0000:0088-0093) is noted: DOS sets INT 22h when EXEC hands over to the
--- program and restores it when the program ends, which dates both ends to
--- the instruction. Floppy calls of INT 13h are noted (floppy.txt). After
+-- program and restores it when the program ends (its INT 21h AH=4Ch),
+-- which dates both ends to the instruction. A batch file that runs the
+-- program again (the boot floppy's after a report file that cannot be
+-- made) gives a run each; the screen is taken at the last one's end.
+-- Floppy calls of INT 13h are noted (floppy.txt). After
 -- the batch file's end marker, or at the limit, it
 -- writes its files and ends MAME.
 -- Environment: XT_OUT (folder for the files), XT_LIMIT (emulated seconds),
@@ -99,11 +102,15 @@ local function press(word)
 end
 
 local ivt = {}
-local at_exit = nil   -- the screen, cursor and scrolled lines when the program ended
+local at_exit = nil   -- the screen, cursor and scrolled lines when the program last ended
+local exiting = false -- a program's AH=4Ch came, and DOS has not yet restored INT 22h
+local ends = {}       -- where among the writes DOS did so
 IVT_TAP = mem:install_write_tap(0x88, 0x93, "xt_ivt", function(offset, data, mask)
   local t = now()
   ivt[#ivt + 1] = string.format("%.6f %05X", t, offset)
-  if offset == 0x88 and seen["banner"] and not at_exit then
+  if offset == 0x88 and exiting then
+    exiting = false
+    ends[#ends + 1] = #ivt
     at_exit = { time = t, rows = screen_cells(), scrolled = #scrolled,
                 row = mem:read_u8(0x451), column = mem:read_u8(0x450) }
   end
@@ -139,6 +146,16 @@ INT13_TAP = mem:install_read_tap(0x4C, 0x4C, "xt_int13", function(offset, data, 
   return data
 end)
 
+-- A program's end: INT 21h AH=4Ch from RAM, once HDCPROBE has shown its
+-- banner (the shell never ends).
+INT21_TAP = mem:install_read_tap(0x84, 0x84, "xt_int21", function(offset, data, mask)
+  if seen["banner"] and cpu.state["AX"].value >> 8 == 0x4C and entering_int() then
+    local at = cpu.state["CS"].value * 16 + ((cpu.state["IP"].value - 2) & 0xFFFF)
+    if at < 0xA0000 and mem:read_u8(at) == 0xCD and mem:read_u8(at + 1) == 0x21 then exiting = true end
+  end
+  return data
+end)
+
 INT10_TAP = mem:install_read_tap(0x40, 0x40, "xt_int10", function(offset, data, mask)
   local ax = cpu.state["AX"].value
   local rows = ax & 0xFF
@@ -161,15 +178,30 @@ local function finish(reason)
   local rows = screen_cells()
   local tl = {}
   for _, k in ipairs(order) do tl[#tl + 1] = string.format("%s %.6f", k, seen[k]) end
-  -- the first INT 22h write before the banner: EXEC handing over
-  local start = nil
-  for _, w in ipairs(ivt) do
-    local t, a = w:match("^(%S+) (%S+)$")
-    t = tonumber(t)
-    if a == "00088" and seen["banner"] and t <= seen["banner"] then start = t end
+  -- Each run's start: the last INT 22h write before its end, after the
+  -- previous run's (EXEC handing over; a run writes none). A run that did
+  -- not end, the only one, starts at the last write before its banner.
+  local function write_at(i)
+    local t, a = ivt[i]:match("^(%S+) (%S+)$")
+    return a == "00088" and t or nil
   end
-  if start then tl[#tl + 1] = string.format("start %.6f", start) end
-  if at_exit then tl[#tl + 1] = string.format("end %.6f", at_exit.time) end
+  local runs = {}
+  if seen["banner"] then
+    for k = 1, math.max(#ends, 1) do
+      local start = nil
+      for i = (ends[k - 1] or 0) + 1, (ends[k] or #ivt + 1) - 1 do
+        local t = write_at(i)
+        if t and (ends[k] or tonumber(t) <= seen["banner"]) then start = t end
+      end
+      runs[#runs + 1] = { start = start, stop = ends[k] and write_at(ends[k]) }
+    end
+  end
+  if #runs > 1 then
+    for k, r in ipairs(runs) do tl[#tl + 1] = string.format("run%d %s %s", k, r.start or "-1", r.stop) end
+  end
+  local last = runs[#runs]
+  if last and last.start then tl[#tl + 1] = "start " .. last.start end
+  if last and last.stop then tl[#tl + 1] = "end " .. last.stop end
   tl[#tl + 1] = string.format("stop %.6f", now())
   write_file("timeline.txt", table.concat(tl, "\n") .. "\n")
   -- transcript.cells: every line, 160 bytes each (character, attribute):
