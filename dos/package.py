@@ -7,8 +7,10 @@ Writes into OUTDIR:
   HDCPROBE.ZIP                 a FreeDOS package: APPINFO/HDCPROBE.LSM,
                                BIN/HDCPROBE.EXE, DOC/HDCPROBE/README.TXT
                                and LICENSE.TXT
-  hdcprobe-VERSION-floppy.zip  HDCPROBE.IMG, README.TXT and the licences
-                               of what the image holds
+  hdcprobe-VERSION-floppy.zip  the boot floppies HDCPROBE.IMG (360 KB),
+                               HDCP720.IMG, HDCP1200.IMG and HDCP1440.IMG,
+                               README.TXT and the licences of what the
+                               images hold
   README.TXT                   the one both zips hold, DOS text
   hdcprobe-web-VERSION.zip     with PAGE-DIR (scripts/web.sh's build): the
                                page, index.html and hdcprobe.js, and the
@@ -27,6 +29,8 @@ import zipfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 WIDTH = 79
+# The boot floppies scripts/dos.sh writes, in the order the zip holds them.
+FLOPPIES = ("HDCPROBE.IMG", "HDCP720.IMG", "HDCP1200.IMG", "HDCP1440.IMG")
 
 
 def fail(message):
@@ -113,7 +117,8 @@ def main():
     build, out = sys.argv[1], sys.argv[2]
     page = sys.argv[3] if len(sys.argv) == 4 else None
     exe_path = os.path.join(build, "HDCPROBE.EXE")
-    exe, img = read(exe_path), read(os.path.join(build, "HDCPROBE.IMG"))
+    exe = read(exe_path)
+    images = [(name, read(os.path.join(build, name))) for name in FLOPPIES]
     ver = version()
     stamp = time.gmtime(max(epoch(exe_path), 315532800))  # DOS dates begin in 1980
     when = stamp[:6]
@@ -132,8 +137,7 @@ def main():
         ("DOC/HDCPROBE/README.TXT", readme),
         ("DOC/HDCPROBE/LICENSE.TXT", licence),
     ], when)
-    write_zip(floppy, [
-        ("HDCPROBE.IMG", img),
+    write_zip(floppy, images + [
         ("README.TXT", readme),
         ("LICENSE.TXT", licence),
         ("COPYING.TXT", gpl2),

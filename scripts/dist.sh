@@ -1,8 +1,9 @@
 #!/bin/sh
 # Builds what a person carries to an XT into dist/: HDCPROBE.ZIP, a
 # FreeDOS package of HDCPROBE.EXE; hdcprobe-VERSION-floppy.zip with the
-# boot floppy HDCPROBE.IMG; README.TXT, which both hold;
-# hdcprobe-web-VERSION.zip with the page; SHA256SUMS.
+# boot floppies (HDCPROBE.IMG, 360 KB, and HDCP720.IMG, HDCP1200.IMG,
+# HDCP1440.IMG); README.TXT, which both hold; hdcprobe-web-VERSION.zip
+# with the page; SHA256SUMS.
 # Runs scripts/dos.sh and scripts/web.sh first (each keeps an up-to-date
 # build), so it needs Open Watcom and mtools, and Emscripten, as they do. Every date inside is the last commit's, so two runs on one commit
 # give the same bytes.

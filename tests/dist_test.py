@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """What scripts/dist.sh ships, made twice from the DOS build: the FreeDOS
 package and the floppy zip hold what they should, under 8.3 names,
-deflated, unpacked by Info-ZIP's unzip into the build's own EXE and IMG,
-the same bytes both times; README.TXT is DOS text of at most 79 columns,
-the floppy image holds the same README.TXT and licences, the documents
+deflated, unpacked by Info-ZIP's unzip into the build's own EXE and
+images, the same bytes both times; README.TXT is DOS text of at most 79
+columns; each floppy image has the BPB of its format over FreeDOS's boot
+code, and holds the same files as the others, the zip's README.TXT and
+licences among them; the documents
 give the build's memory figure and one boot time, the LSM names no site
 without HDCPROBE_SITE, and a failed scripts/dist.sh leaves the dist/ of
 an earlier run as it was, and says where to get Open Watcom. With the
@@ -56,6 +58,55 @@ def memory_to_run(exe):
     last, pages, _, header, min_extra = struct.unpack_from("<5H", exe, 2)
     image = pages * 512 - (512 - last if last else 0) - header * 16
     return 256 + image + min_extra * 16
+
+
+# Each boot floppy's format: bytes, sectors a track, heads, media byte,
+# sectors a cluster, root directory entries, sectors a FAT.
+FLOPPIES = {
+    "HDCPROBE.IMG": (368640, 9, 2, 0xFD, 2, 112, 2),
+    "HDCP720.IMG": (737280, 9, 2, 0xF9, 2, 112, 3),
+    "HDCP1200.IMG": (1228800, 15, 2, 0xF9, 1, 224, 7),
+    "HDCP1440.IMG": (1474560, 18, 2, 0xF0, 1, 224, 9),
+}
+
+
+def mtools(*args):
+    return subprocess.run(list(args), capture_output=True, env=dict(os.environ, MTOOLS_SKIP_CHECK="1"))
+
+
+def check_floppies(source, build, work):
+    """Each image as its drive reads it: the BPB of its format (512-byte
+    sectors, one reserved, two FATs, the whole disk), FreeDOS's boot code
+    around it, the 55 AA mark; and the same files with the same bytes as
+    the 360 KB one."""
+    boot = read(os.path.join(source, "xt", "freedos", "BOOT.BIN"))
+    listings = {}
+    for name, (size, spt, heads, media, spc, root, fat) in FLOPPIES.items():
+        image = read(os.path.join(build, name))
+        check(len(image) == size, "%s: %d bytes, not %d" % (name, len(image), size))
+        if len(image) < 512:
+            continue
+        bps, got_spc, reserved, fats, got_root, total, got_media, got_fat, got_spt, got_heads = struct.unpack_from(
+            "<HBHBHHBHHH", image, 11)
+        check((bps, got_spc, reserved, fats, got_root, total, got_media, got_fat, got_spt, got_heads) ==
+              (512, spc, 1, 2, root, size // 512, media, fat, spt, heads),
+              "%s: BPB of %d-byte sectors, %d a cluster, %d reserved, %d FATs, %d root entries, %d sectors, media %02X, "
+              "%d a FAT, %d a track, %d heads" % (name, bps, got_spc, reserved, fats, got_root, total, got_media, got_fat,
+                                                  got_spt, got_heads))
+        check(image[:3] == boot[:3] and image[62:512] == boot[62:512], "%s: not FreeDOS's boot code" % name)
+        check(image[510:512] == b"\x55\xAA", "%s: no 55 AA at the end of its boot sector" % name)
+        r = mtools("mdir", "-a", "-b", "-i", os.path.join(build, name), "::")
+        listings[name] = sorted(r.stdout.decode("latin-1").split())
+        check(r.returncode == 0 and listings[name], "%s: mdir: %s" % (name, r.stderr.decode("latin-1").strip()))
+    for name, files in listings.items():
+        check(files == listings["HDCPROBE.IMG"], "%s holds %s, HDCPROBE.IMG %s" % (name, files, listings["HDCPROBE.IMG"]))
+        for path in files:
+            member = path.split("/")[-1]
+            copied = os.path.join(work, name + "-" + member)
+            mtools("mcopy", "-n", "-i", os.path.join(build, name), "::" + member, copied)
+            original = os.path.join(work, "HDCPROBE.IMG-" + member)
+            if name != "HDCPROBE.IMG":
+                check(read(copied) == read(original), "%s: its %s is not HDCPROBE.IMG's" % (name, member))
 
 
 def failed_dist_keeps_the_last(source):
@@ -134,7 +185,7 @@ def main():
         expected = {
             package: ["APPINFO/HDCPROBE.LSM", "BIN/HDCPROBE.EXE", "DOC/HDCPROBE/README.TXT",
                       "DOC/HDCPROBE/LICENSE.TXT"],
-            floppy: ["HDCPROBE.IMG", "README.TXT", "LICENSE.TXT", "COPYING.TXT"],
+            floppy: list(FLOPPIES) + ["README.TXT", "LICENSE.TXT", "COPYING.TXT"],
         }
         short = re.compile(r"^[A-Z0-9_-]{1,8}(\.[A-Z0-9_-]{1,3})?$")
         for path, names in expected.items():
@@ -155,7 +206,9 @@ def main():
             unpacked[path] = into
         pkg, flp = unpacked[package], unpacked[floppy]
         check(read(os.path.join(pkg, "BIN", "HDCPROBE.EXE")) == read(exe_path), "BIN/HDCPROBE.EXE is not the build's")
-        check(read(os.path.join(flp, "HDCPROBE.IMG")) == read(img_path), "HDCPROBE.IMG is not the build's")
+        for name in FLOPPIES:
+            check(read(os.path.join(flp, name)) == read(os.path.join(build, name)), "%s is not the build's" % name)
+        check_floppies(source, build, work)
         # The floppy itself carries the README.TXT and the licences of the zip.
         for name in ("README.TXT", "LICENSE.TXT", "COPYING.TXT"):
             copied = os.path.join(work, "image-" + name)

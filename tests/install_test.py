@@ -3,9 +3,10 @@
 and the README, LICENSE and manual pages are where they belong, every
 relative link among them leads somewhere there (doc_links.py on the
 installed tree), the starting profiles are in share/hdcprobe/machines/,
-and, with a DOS build in the tree, HDCPROBE.EXE and HDCPROBE.IMG in
-share/hdcprobe/, the EXE running with --dos-program as the man page shows;
-with the page built, its index.html and hdcprobe.js in share/hdcprobe/web/.
+and, with a DOS build in the tree, HDCPROBE.EXE and the four boot
+floppies in share/hdcprobe/, the EXE running with --dos-program as the
+man page shows; with the page built, its index.html and hdcprobe.js in
+share/hdcprobe/web/.
 
 usage: install_test.py CMAKE BUILD_DIR SOURCE_DIR BUILD_DOS [PAGE_DIR]"""
 import os
@@ -61,7 +62,7 @@ def main():
                            cwd=prefix, stdin=subprocess.DEVNULL)
         if r.returncode != 0 or "Part 5 of 5" not in r.stdout:
             failures.append("--machine %s: status %d, %r" % (os.path.relpath(profile, prefix), r.returncode, r.stderr))
-        for name in ("HDCPROBE.EXE", "HDCPROBE.IMG"):
+        for name in ("HDCPROBE.EXE", "HDCPROBE.IMG", "HDCP720.IMG", "HDCP1200.IMG", "HDCP1440.IMG"):
             built, installed = os.path.join(dos, name), os.path.join(share, name)
             if os.path.isfile(built) != os.path.isfile(installed):
                 failures.append("share/hdcprobe/%s: %s" % (
