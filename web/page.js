@@ -70,10 +70,11 @@
 
   // A file's identification: the text, the one-line errors, and the JSON
   // behind a button.
-  async function identify(name, bytes) {
-    const args = ['--identify', '--', name];
-    const text = await run(args, [[name, bytes]]);
-    const json = await run(['--identify', '--format', 'json', '--', name], [[name, bytes]]);
+  // name is a file's, or EVEN+ODD for two chips, whose files are given;
+  // bytes are what the program reads (of a pair, both interleaved).
+  async function identify(name, files, bytes, pair = false) {
+    const text = await run(['--identify', '--', name], files);
+    const json = await run(['--identify', '--format', 'json', '--', name], files);
     const card = el('div', { className: 'file' });
     card.dataset.name = name;
     card.dataset.status = String(text.status);
@@ -86,12 +87,12 @@
     card.append(textPre, errPre, toggle, jsonPre);
     $('nofiles').hidden = true;
     $('files').append(card);
-    offerImages(name, bytes, json.out, json.members);
+    offerImages(name, bytes, json.out, json.members, pair);
   }
 
   // Every whole file or member that is a BIOS or an option ROM can be put
   // in the report's slots; the newest of each kind is chosen.
-  function offerImages(name, bytes, jsonBytes, members) {
+  function offerImages(name, bytes, jsonBytes, members, pair) {
     let results = [];
     try { results = JSON.parse(utf8.decode(jsonBytes)); } catch (e) { return; }
     for (const r of results) {
@@ -100,7 +101,8 @@
       const label = r.member === null ? name : name + ':' + r.member;
       if (!image) continue;
       const slot = r.kind === 'motherboard BIOS' ? $('bios') : $('rom');
-      const base = (r.member !== null ? r.member : name).split('/').pop();
+      // Given to the report under its own name; a pair's, with no folders.
+      const base = pair ? name.replace(/\//g, '_') : (r.member !== null ? r.member : name).split('/').pop();
       images.push({ label, base, bytes: image });
       const option = el('option', { value: String(images.length - 1) }, label);
       slot.append(option);
@@ -205,13 +207,31 @@
       for (const f of sorted) {
         const bytes = await contents(f.file);
         items.push({ name: f.name, bytes });
-        await identify(f.name, bytes);
+        for (const id of ['even', 'odd']) $(id).append(el('option', { value: String(items.length - 1) }, f.name));
+        $('pairUp').disabled = items.length === 0;
+        await identify(f.name, [[f.name, bytes]], bytes);
       }
       document.body.dataset.identified = String(items.length);
       $('status').textContent = '';
       await report();
     });
     return queue;
+  }
+
+  // Two chips as one image: even bytes from the one, odd from the other.
+  function pairUp() {
+    const even = items[Number($('even').value)], odd = items[Number($('odd').value)];
+    queue = queue.then(async () => {
+      const both = new Uint8Array(even.bytes.length === odd.bytes.length ? even.bytes.length * 2 : 0);
+      for (let i = 0; i < both.length / 2; ++i) {
+        both[2 * i] = even.bytes[i];
+        both[2 * i + 1] = odd.bytes[i];
+      }
+      const files = even.name === odd.name ? [[even.name, even.bytes]] : [[even.name, even.bytes], [odd.name, odd.bytes]];
+      await identify(even.name + '+' + odd.name, files, both, true);
+      document.body.dataset.pairs = String(Number(document.body.dataset.pairs || 0) + 1);
+      await report();
+    });
   }
 
   function fromInput(input) {
@@ -253,6 +273,7 @@
     });
     $('pick').addEventListener('change', () => fromInput($('pick')));
     $('pickFolder').addEventListener('change', () => fromInput($('pickFolder')));
+    $('pairUp').addEventListener('click', pairUp);
     $('bios').addEventListener('change', report);
     $('rom').addEventListener('change', report);
     run(['--version'], []).then((r) => {

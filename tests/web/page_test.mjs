@@ -83,7 +83,12 @@ const badCrc = zlib.gzipSync(bytesOf('wdxt.bin'));
 badCrc[badCrc.length - 8] ^= 1;
 fs.writeFileSync(path.join(dir, 'bad-crc.gz'), badCrc);
 fs.writeFileSync(path.join(dir, 'cut.gz'), badCrc.subarray(0, badCrc.length >> 1));
+// The two chips of the AT BIOS, and a chip that is not the other's size.
+const at = bytesOf('at-bios.bin');
+fs.writeFileSync(path.join(dir, 'at-even.bin'), at.filter((_, i) => i % 2 === 0));
+fs.writeFileSync(path.join(dir, 'at-odd.bin'), at.filter((_, i) => i % 2 === 1));
 const files = fs.readdirSync(dir).sort();
+const pairs = [['at-even.bin', 'at-odd.bin'], ['at-even.bin', 'wdxt.bin']];
 
 const clock = '2025-03-04 05:06:07';
 
@@ -173,6 +178,25 @@ test('the page against the host program', async (t) => {
     assert.equal(await first.locator('.json').isVisible(), true);
   });
 
+  await t.test('two chips as a pair: as --identify EVEN+ODD', async () => {
+    for (const [even, odd] of pairs) {
+      const name = even + '+' + odd;
+      await page.selectOption('#even', { label: even });
+      await page.selectOption('#odd', { label: odd });
+      await page.click('#pairUp');
+      const card = page.locator(`.file[data-name="${name}"]`);
+      await card.waitFor();
+      const shown = await card.evaluate((c) => ({ status: Number(c.dataset.status),
+        text: c.querySelector('.text').textContent, err: c.querySelector('.errors').textContent,
+        json: c.querySelector('.json').textContent }));
+      const text = host(['--identify', name]), json = host(['--identify', '--format', 'json', name]);
+      assert.ok(Buffer.from(shown.text).equals(text.out), `${name}: the text differs\npage:\n${shown.text}\nhost:\n${text.out}`);
+      assert.equal(shown.err, text.err, `${name}: the errors differ`);
+      assert.equal(shown.status, text.status, `${name}: the exit status differs`);
+      assert.ok(Buffer.from(shown.json).equals(json.out), `${name}: the JSON differs`);
+    }
+  });
+
   const cases = [
     { bios: 'xt-bios.bin', rom: 'wdxt.bin' },
     { bios: 'pcxtbios-3.1.bin', rom: 'ide_xt-v2.0.0b3.bin' },
@@ -181,6 +205,7 @@ test('the page against the host program', async (t) => {
     { bios: 'set.zip:xt-bios.bin', rom: 'set.zip:roms/wdxt.bin' },
     { bios: 'GLABIOS_0.2.6_8X.ROM', rom: 'ide.gz:ide_xt.bin', unpacked: { 'ide_xt.bin': 'ide_xt-v2.0.0b3.bin' } },
     { bios: null, rom: 'set.tgz:./wd1002.bin' },
+    { bios: 'at-even.bin+at-odd.bin', rom: 'wdxt.bin', unpacked: { 'at-even.bin+at-odd.bin': 'at-bios.bin' } },
   ];
   for (const c of cases) {
     await t.test(`the report with ${c.bios || 'the built-in BIOS'} and ${c.rom || 'the built-in ROM'}`, async () => {
