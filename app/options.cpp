@@ -171,9 +171,10 @@ const HostOption kOptions[] = {
      {{"", "program version"}}},
     {"identify", 0, no_argument, identifyRun, takeFlag<&HostOptions::identify>, nullptr, kIdentifyGroup,
      {{"FILE...", "say what each ROM dump is, without a report run: files,\n"
-                  "folders (walked), ZIP archives (each member), and\n"
-                  "EVEN+ODD for the two chips of a 16-bit board; options\n"
-                  "may follow the files, \"--\" ends them"}}},
+                  "folders (walked), archives and compressed files (each\n"
+                  "member), EVEN+ODD for the two chips of a 16-bit board,\n"
+                  "- for standard input; options may follow the files,\n"
+                  "\"--\" ends them"}}},
     {"format", 0, required_argument, identifyRun, takeFormat, "use text or json", kIdentifyGroup,
      {{"text|json", "the identification as text blocks (default) or as\n"
                     "one JSON array, an object per image"}}},
@@ -512,7 +513,7 @@ std::string optionLines() {
 
 std::string usageText() {
     return "Usage: hdcprobe [OPTIONS] [--] [DOS-SWITCHES...]\n"
-           "       hdcprobe --identify [--format text|json] [--] FILE|FOLDER|EVEN+ODD...\n"
+           "       hdcprobe --identify [--format text|json] [--] FILE|FOLDER|EVEN+ODD|-...\n"
            "\n"
            "Runs the hard disk controller probe on a simulated IBM PC/XT-class machine.\n"
            "Everything from the first word that does not begin with \"-\" (or after \"--\")\n"
@@ -521,9 +522,10 @@ std::string usageText() {
            "Exit status: 0 for every run of the probe, 1 when the report file or the\n"
            "screen cannot be written, 2 for a bad option, value or image file, 130 after\n"
            "Ctrl-C.\n"
-           "With --identify: 0 every file identified; 7 every ROM image identified, but\n"
-           "some files were no ROM images; 8 some identified, some not; 9 none\n"
-           "identified; 2 a usage error or no file found; 1 an output error.\n"
+           "With --identify: 0 every file identified; 7 none left unidentified, but some\n"
+           "held no ROM image (text, an empty file); 8 some identified, some not (what\n"
+           "cannot be read counts as not identified); 9 none identified; 2 a usage\n"
+           "error or no file found; 1 an output error.\n"
            "With --dos-program: the program's own exit code; 1 when the run had to be\n"
            "stopped (an instruction its processor lacks, a service not provided, the\n"
            "instruction limit); 2 for a file that is not a DOS program.\n";

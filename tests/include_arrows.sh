@@ -48,4 +48,11 @@ for header in identify/*.h emulator/*.h; do
     status=1
   fi
 done
+# libarchive is archive.cpp's alone: the rest of identify/ takes members as
+# names and bytes, and the page is built without the library.
+users=$(grep -rl --exclude-dir='build*' --exclude-dir=.git --include='*.cpp' --include='*.h' '^#include <archive' . | sed 's#^\./##' | grep -vx identify/archive.cpp)
+if [ -n "$users" ]; then
+  echo "libarchive is identify/archive.cpp's alone, yet included by: $(echo $users)"
+  status=1
+fi
 exit $status
