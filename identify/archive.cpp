@@ -158,7 +158,7 @@ const char* gzipFault(Read read) {
 }
 
 // The name a compressed file's one member goes by: its own (gzip keeps
-// it), else the archive's name without the compressor's suffix.
+// it), else the archive's name without the compressor's suffix, or whole.
 std::string rawName(const std::string& archiveName, struct archive_entry* entry) {
     const char* own = archive_entry_pathname(entry);
     if (own && *own && std::strcmp(own, "data") != 0) return own;
@@ -167,8 +167,7 @@ std::string rawName(const std::string& archiveName, struct archive_entry* entry)
         const size_t n = std::strlen(suffix);
         if (base.size() > n && base.compare(base.size() - n, n, suffix) == 0) return base.substr(0, base.size() - n);
     }
-    if (base == "-" || base.empty()) return "data";
-    return base + ".out";
+    return base.empty() || base == "-" ? "data" : base;
 }
 
 // What members() gives when a tar was tried and none found: to be read
