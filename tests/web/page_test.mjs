@@ -179,6 +179,7 @@ test('the page against the host program', async (t) => {
   });
 
   await t.test('two chips as a pair: as --identify EVEN+ODD', async () => {
+    await page.click('#pair summary');
     for (const [even, odd] of pairs) {
       const name = even + '+' + odd;
       await page.selectOption('#even', { label: even });
