@@ -2,7 +2,7 @@
 // hdcprobe built to WebAssembly, createHdcprobe) by their names, each in a
 // fresh run of its own, as `hdcprobe --identify NAME` and
 // `hdcprobe --identify --format json NAME`; the report is
-// `hdcprobe --fast [--bios B] [--option-rom R] /NOPAUSE`. What the program
+// `hdcprobe --fast [--bios B] [--option-rom R] /FILE /NOPAUSE`. What the program
 // writes is shown as it wrote it; the report's screen is drawn from the
 // simulated PC's own cells.
 'use strict';

@@ -178,6 +178,23 @@ test('the page against the host program', async (t) => {
     assert.equal(await first.locator('.json').isVisible(), true);
   });
 
+  // A form that needs libarchive: the page says in one line that it cannot
+  // open it, with the program's exit status for a file that cannot be read.
+  await t.test('a 7z archive: one line of its own', async () => {
+    const seven = path.join(os.tmpdir(), `hdcprobe-page-${process.pid}.7z`);
+    fs.writeFileSync(seven, Buffer.concat([Buffer.from('377abcaf271c0004', 'hex'), Buffer.alloc(200, 0x41)]));
+    await page.setInputFiles('#pick', [seven]);
+    await page.waitForSelector(`body[data-identified="${files.length + 1}"]`);
+    const name = path.basename(seven);
+    const card = page.locator(`.file[data-name="${name}"]`);
+    assert.equal(await card.locator('.errors').textContent(), `hdcprobe: ${name}: a 7z archive: the page cannot open 7z `
+                 + 'files; unpack it first, or give it to hdcprobe --identify\n');
+    assert.equal(await card.locator('.text').textContent(), '');
+    const r = spawnSync(hdcprobe, ['--identify', seven]);
+    assert.equal(Number(await card.getAttribute('data-status')), r.status);
+    fs.rmSync(seven);
+  });
+
   await t.test('two chips as a pair: as --identify EVEN+ODD', async () => {
     await page.click('#pair summary');
     for (const [even, odd] of pairs) {
