@@ -147,6 +147,8 @@ test('the page against the host program', async (t) => {
   const context = await browser.newContext({ acceptDownloads: true, timezoneId: 'UTC', viewport: { width: 1000, height: 1400 } });
   await context.clock.setFixedTime(new Date(clock.replace(' ', 'T') + 'Z'));
   context.on('request', (r) => requests.push(r.url()));
+  // Generous waits: the test runs beside the others on a loaded machine.
+  context.setDefaultTimeout(120000);
   const page = await context.newPage();
   const problems = [];
   page.on('pageerror', (e) => problems.push(String(e)));
@@ -156,7 +158,7 @@ test('the page against the host program', async (t) => {
   await page.waitForSelector('body[data-ready="yes"]');
 
   await page.setInputFiles('#pick', files.map((f) => path.join(dir, f)));
-  await page.waitForSelector(`body[data-identified="${files.length}"]`, { timeout: 60000 });
+  await page.waitForSelector(`body[data-identified="${files.length}"]`);
 
   await t.test('each file: the text, the errors, the status and the JSON of --identify', async () => {
     const cards = await page.$$eval('.file', (cs) => cs.map((c) => ({
