@@ -5,7 +5,7 @@
 #               [--hook 0D|0A|none]
 #               [--disk IMAGE | --chs C,H,S] [--dos freedos|msdos2]
 #               [--floppy-size 360|720 | --floppy IMAGE] [--write-protect]
-#               [--floppy-free BYTES]
+#               [--floppy-free BYTES] [--program EXE] [--place WHERE]
 #               [--out DIR] [-- DOS-SWITCHES...]
 #
 # Boots a DOS floppy with HDCPROBE.EXE (build-dos/HDCPROBE.IMG unless told
@@ -75,6 +75,17 @@
 #                      as the user nobody)
 #   --floppy-free BYTES  the floppy filled so that BYTES (rounded up to
 #                      whole clusters) stay free for the report
+#   --program EXE      the program put on the floppy as HDCPROBE.EXE
+#                      instead of the DOS build's (build-dos/HDCONE.EXE is
+#                      the same program in one piece, as DOS loaded it
+#                      whole before it had a small first part)
+#   --place WHERE      where the program lies and how the batch file starts
+#                      it: root (A:\HDCPROBE.EXE, the default), renamed
+#                      (A:\PROBE.EXE, started as PROBE), drive-b (alone on a
+#                      second floppy in drive B:, started as B:HDCPROBE from
+#                      A:), path (in A:\BIN, which PATH names), subdir (in
+#                      A:\TOOLS, the current directory then, where the
+#                      report lands)
 #   --out DIR          where the results go (default xt-out in the current
 #                      directory); a previous run's files there are
 #                      removed first, any others are kept
@@ -107,7 +118,7 @@ me=xt.sh
 fail() { echo "$me: $*" >&2; exit 2; }
 
 bios=$here/xt/roms/pcxtbios-3.1.bin
-disk= chs=306,4,17 out=xt-out floppy= size= dos=freedos protect= free= hook=
+disk= chs=306,4,17 out=xt-out floppy= size= dos=freedos protect= free= hook= program= place=root
 cards=() roms=() ats=() faults=()
 # FN=ST, FN@CYL=ST (fail) or FN, FN@CYL (hang), as hdcprobe's --fail reads
 # them: KIND:FN:ST:CYL for xt/lib/faultcard.py, CYL - for every call.
@@ -131,7 +142,7 @@ while [ $# -gt 0 ]; do
   case $1 in
     -h|--help) sed -n '2,/^set -e/p' "$0" | sed '$d' | sed 's/^# \{0,1\}//'; exit 0 ;;
     --write-protect) protect=1; shift ;;
-    --bios|--card|--option-rom|--rom-at|--disk|--chs|--dos|--floppy|--floppy-size|--floppy-free|--out|--fail|--hang|--hook)
+    --bios|--card|--option-rom|--rom-at|--disk|--chs|--dos|--floppy|--floppy-size|--floppy-free|--out|--fail|--hang|--hook|--program|--place)
       [ $# -ge 2 ] || fail "$1 needs a value"
       case $1 in
         --bios) bios=$2 ;;
@@ -154,6 +165,10 @@ while [ $# -gt 0 ]; do
           [[ $2 =~ ^[0-9]{1,9}$ ]] || fail "--floppy-free is a number of bytes, not '$2'"
           free=$((10#$2)) ;;
         --out) out=$2 ;;
+        --program) program=$2 ;;
+        --place)
+          case $2 in root|renamed|drive-b|path|subdir) ;; *) fail "--place is root, renamed, drive-b, path or subdir, not '$2'" ;; esac
+          place=$2 ;;
         --fail|--hang) fault "${1#--}" "$2" ;;
         --hook)
           case $2 in 0D|0d) hook=0D ;; 0A|0a) hook=0A ;; none) hook=none ;;
@@ -205,6 +220,7 @@ need_file() {  # OPTION PATH
   fi
 }
 need_file --bios "$bios"
+[ -z "$program" ] || need_file --program "$program"
 if [ -e "$out" ] && [ ! -d "$out" ]; then fail "--out $out: not a folder"; fi
 if ! made=$(mkdir -p -- "$out" 2>&1); then fail "--out $out: cannot make the folder: ${made##*: }"; fi
 [ -w "$out" ] || fail "--out $out: cannot write there"
@@ -287,6 +303,7 @@ if [ "$dos" = msdos2 ] && [ -z "$floppy" ]; then
   built=build-dos/HDCPROBE.EXE
 fi
 [ -n "$floppy" ] || img=$here/$built
+[ -n "$floppy" ] || [ "$dos" = freedos ] || [ -z "$program" ] || img=$program
 export MTOOLS_SKIP_CHECK=1
 drive=525dd
 if [ -n "$floppy" ]; then
@@ -354,6 +371,28 @@ else
   mcopy -i "$work/floppy.img" "$img" ::HDCPROBE.EXE
   mdel -i "$work/floppy.img" ::HOLE
 fi
+if [ -n "$program" ] && { [ -n "$floppy" ] || [ "$dos" = freedos ]; }; then
+  mcopy -o -i "$work/floppy.img" "$program" ::HDCPROBE.EXE
+fi
+# Where the program lies, and what the batch file does first and types.
+first= typed=HDCPROBE keys=KEYS.TXT report=::HDCPROBE.TXT flop2=()
+case $place in
+  renamed) mren -i "$work/floppy.img" ::HDCPROBE.EXE ::PROBE.EXE; typed=PROBE ;;
+  drive-b)
+    mcopy -n -i "$work/floppy.img" ::HDCPROBE.EXE "$work/HDCPROBE.EXE"
+    mdel -i "$work/floppy.img" ::HDCPROBE.EXE
+    mformat -C -i "$work/floppy2.img" -f 360 ::
+    mcopy -i "$work/floppy2.img" "$work/HDCPROBE.EXE" ::
+    typed=B:HDCPROBE flop2=(-flop2 "$work/floppy2.img") ;;
+  path)
+    mmd -i "$work/floppy.img" ::BIN
+    mmove -i "$work/floppy.img" ::HDCPROBE.EXE ::BIN/HDCPROBE.EXE
+    first='PATH A:\BIN\r\n' ;;
+  subdir)
+    mmd -i "$work/floppy.img" ::TOOLS
+    mmove -i "$work/floppy.img" ::HDCPROBE.EXE ::TOOLS/HDCPROBE.EXE
+    first='CD \TOOLS\r\n' keys='\KEYS.TXT' report=::TOOLS/HDCPROBE.TXT ;;
+esac
 printf 'x' > "$work/KEYS.TXT"
 # The program's exit code shows in the end marker. DOS before 3.3 has no
 # @, and shows its ECHO OFF before the run's lines. With /FILE the batch is
@@ -364,20 +403,20 @@ printf 'x' > "$work/KEYS.TXT"
 echo_off='@ECHO OFF'
 [ "$dos" = freedos ] || echo_off='ECHO OFF'
 {
-  printf '%s\r\nECHO XTH-BEGIN\r\n' "$echo_off"
+  printf '%s\r\n%bECHO XTH-BEGIN\r\n' "$echo_off" "$first"
   if [[ " ${switches^^} " == *" /FILE "* ]]; then
     screen_only=
     for word in $switches; do [ "${word^^}" = /FILE ] || screen_only="$screen_only $word"; done
     while IFS= read -r line; do
       case ${line^^} in
         "@ECHO OFF") ;;
-        "HDCPROBE /FILE") printf 'HDCPROBE %s < KEYS.TXT\r\n' "$switches" ;;
-        HDCPROBE) printf 'HDCPROBE%s < KEYS.TXT\r\n' "$screen_only" ;;
+        "HDCPROBE /FILE") printf '%s %s < %s\r\n' "$typed" "$switches" "$keys" ;;
+        HDCPROBE) printf '%s%s < %s\r\n' "$typed" "$screen_only" "$keys" ;;
         *) printf '%s\r\n' "$line" ;;
       esac
     done < "$here/dos/AUTOEXEC.BAT"
   else
-    printf 'HDCPROBE %s < KEYS.TXT\r\n' "$switches"
+    printf '%s %s < %s\r\n' "$typed" "$switches" "$keys"
   fi
   printf '%b' 'IF ERRORLEVEL 1 GOTO XTHFAIL\r\nECHO XTH-END\r\nGOTO XTHDONE\r\n' \
     ':XTHFAIL\r\nECHO XTH-END ERRORLEVEL 1\r\n:XTHDONE\r\n'
@@ -430,7 +469,7 @@ started=$(date +%s.%N)
 status=0
 # (its stderr aside too: bash reports the crash below as it happens)
 { ( cd "$work" && XT_OUT="$work" XT_LIMIT="$limit" XT_STOP="${XT_STOP:-}" timeout -k 5 "$wall" "${runas[@]}" "$mame" ibm5160 -rompath "$work/roms" \
-    "${slots[@]}" -isa3:fdc_xt:fdc:0 "$drive" "${disks[@]}" -flop1 "$work/floppy.img" -video none -sound none -nothrottle \
+    "${slots[@]}" -isa3:fdc_xt:fdc:0 "$drive" "${disks[@]}" -flop1 "$work/floppy.img" "${flop2[@]}" -video none -sound none -nothrottle \
     -skip_gameinfo -nvram_directory "$work/nvram" -cfg_directory "$work/cfg" -snapshot_directory "$work/snap" \
     -seconds_to_run $((limit + 30)) -autoboot_script "$watch" ) > "$out/mame.log" 2>&1; } 2>/dev/null || status=$?
 elapsed=$(awk -v a="$started" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }')
@@ -456,7 +495,7 @@ if [ ! -f "$work/status.txt" ]; then
 fi
 cp "$work"/{transcript,final}.cells "$work"/{timeline,status,floppy}.txt "$out"/
 [ -f "$work/exit.cells" ] && cp "$work/exit.cells" "$work/exit.txt" "$out"/
-mcopy -n -i "$work/floppy.img" ::HDCPROBE.TXT "$out/HDCPROBE.TXT" 2>/dev/null || true
+mcopy -n -i "$work/floppy.img" "$report" "$out/HDCPROBE.TXT" 2>/dev/null || true
 
 colour=
 [ -t 1 ] && [ -z "${NO_COLOR:-}" ] && [ -n "${TERM:-}" ] && [ "$TERM" != dumb ] && colour=--color

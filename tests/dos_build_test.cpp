@@ -235,6 +235,11 @@ TEST_F(DosBuild, SwitchesDisksAndProcessorsGiveTheNativeReport) {
         {"/NOMBCHECK", "ibm5160", {"/FILE", "/NOPAUSE", "/NOMBCHECK"}, nullptr, nullptr},
         {"/NOINTCHECK", "ibm5150-1982", {"/FILE", "/NOPAUSE", "/NOINTCHECK"}, nullptr, nullptr},
         {"help", "ibm5160", {"/?"}, nullptr, nullptr},
+        {"help as ?", "ibm5160", {"?", "/FILE"}, nullptr, nullptr},
+        {"help in any case", "ibm5160", {"/hElP"}, nullptr, nullptr},
+        {"a word that only begins as help", "ibm5160", {"/HELPS", "/NOPAUSE"}, nullptr, nullptr},
+        {"help not first", "ibm5160", {"/NOPAUSE", "/?"}, nullptr, nullptr},
+        {"four switches", "ibm5160", {"/FILE", "/NOPAUSE", "/NOMBCHECK", "/NOINTCHECK"}, nullptr, nullptr},
         {"too many switches", "ibm5160", {"/FILE", "/NOPAUSE", "/HD1", "/NOMBCHECK", "/NOINTCHECK"}, nullptr, nullptr},
         {"bad checksum", "ibm5160", {"/FILE", "/NOPAUSE"},
          [](sim::MachineConfig& m) { m.optionRom[100] ^= 0x5A; }, nullptr},
@@ -269,6 +274,51 @@ TEST_F(DosBuild, EveryAdapterAndDosVersionGivesTheNativeScreen) {
     options.dosVersion.major = 2;
     options.dosVersion.minor = 11;
     expectSame(dos2, nullptr, options);
+}
+
+// DOS loads only the first part of HDCPROBE.EXE, which reads the rest from
+// its own file: a file cut short or holding another build's rest ends the
+// run after the banner and the wait's line, in one line and exit code 1,
+// on DOS 2 (the file looked for by name) as on DOS 3 and later (its path
+// after the environment); so does help, which needs the rest.
+TEST_F(DosBuild, AFileWithoutThisBuildsRestEndsInOneLine) {
+    const std::vector<uint8_t>& file = program_.file;
+    const size_t last = file[2] | file[3] << 8;
+    const size_t loaded = (file[4] | file[5] << 8) * 512u - (last ? 512u - last : 0u);
+    ASSERT_LT(loaded + 4, file.size());
+    struct Damage {
+        const char* name;
+        std::function<void(std::vector<uint8_t>&)> apply;
+    };
+    const std::vector<Damage> damages = {
+        {"only the first part", [loaded](std::vector<uint8_t>& f) { f.resize(loaded); }},
+        {"another build's stamp", [loaded](std::vector<uint8_t>& f) { f[loaded + 1] ^= 0x40; }},
+        {"the rest cut short", [](std::vector<uint8_t>& f) { f.pop_back(); }},
+    };
+    for (const Damage& d : damages)
+        for (int major : {2, 6})
+            for (const std::vector<std::string>& switches : {std::vector<std::string>{"/NOPAUSE"}, {"/?"}}) {
+                SCOPED_TRACE(std::string(d.name) + ", DOS " + std::to_string(major) + ", " + switches[0]);
+                sim::DosProgram program = program_;
+                d.apply(program.file);
+                auto config = sim::builtinMachine("ibm5160");
+                ASSERT_TRUE(config);
+                sim::EmulatorOptions options;
+                options.dosVersion.major = static_cast<uint8_t>(major);
+                options.dosVersion.minor = major == 2 ? 11 : 22;
+                std::string standardError;
+                Outcome o = runEmulated(program, *config, switches, nullptr, standardError, options);
+                EXPECT_EQ(o.stopReason, "");
+                EXPECT_EQ(o.status, 1);
+                EXPECT_EQ(standardError, "HDCPROBE: cannot load the rest of the program: copy HDCPROBE.EXE whole\r\n");
+                EXPECT_FALSE(o.reportCreated);
+                auto banner = std::find(o.visible.begin(), o.visible.end(),
+                                        "*  INT 13h on XT-class MFM/RLL controllers.           *");
+                EXPECT_NE(banner, o.visible.end());
+                bool waited = std::find(o.visible.begin(), o.visible.end(), "Waiting 3 seconds ...") != o.visible.end();
+                EXPECT_EQ(waited, switches[0] != "/?");
+                for (const std::string& line : o.visible) EXPECT_EQ(line.find("Command line switches"), std::string::npos);
+            }
 }
 
 TEST_F(DosBuild, AReportFileThatCannotBeWrittenEndsBothRunsAlike) {

@@ -347,7 +347,12 @@ findRest:
             call tryPath
             jnc .ret
 .exec:
-            ; the parent's PSP, its SS:SP at 2Eh, DX and DS saved there
+            ; The parent's PSP, its SS:SP at 2Eh, DX and DS saved there. DOS 2
+            ; keeps the frame of its EXEC, but its own calls inside EXEC
+            ; leave their results in it: DS still names the segment of the
+            ; path (COMMAND.COM's transient part), DX no longer its offset.
+            ; So the path as given is tried, then each name in that
+            ; segment that ends in .EXE or .COM.
             mov es, [psp]
             mov ax, [es:16h]
             test ax, ax
@@ -358,11 +363,30 @@ findRest:
             mov bx, [es:2Eh]
             mov es, [es:30h]
             mov si, [es:bx + 6]
-            mov es, [es:bx + 14]
+            mov ax, [es:bx + 14]
+            mov [execSegment], ax
+            mov es, ax
             call copyName
-            jc .here
+            jc .scan
             call tryPath
             jnc .ret
+.scan:
+            mov es, [execSegment]
+            xor di, di
+            mov cx, 0FFF0h
+.dot:
+            mov al, '.'
+            repne scasb
+            jne .here
+            push cx
+            push di
+            call tryExtension
+            pop di
+            pop cx
+            jnc .ret
+            mov es, [execSegment]
+            jcxz .here
+            jmp .dot
 .here:
             xor bx, bx
             call tryNamed
@@ -440,7 +464,11 @@ findRest:
             cmp byte [es:si], 0
             jne .folder
 .floppies:
-            ; A: to the last floppy drive the BIOS counts (equipment bits 6-7)
+            ; A: to the last floppy drive the BIOS counts (equipment bits 6-7),
+            ; only where DOS can fail a call on a drive with no disk in it:
+            ; DOS 2's Ignore would leave it thinking it read the disk.
+            cmp byte [criticalAnswer], 3
+            jne .none
             mov ax, 40h
             mov es, ax
             mov al, [es:10h]
@@ -465,6 +493,44 @@ findRest:
 .none:
             stc
 .ret:
+            ret
+
+; At ES:DI the extension after a dot: when it is EXE or COM with a zero
+; after it, the name that ends there (back to a blank or control byte) is
+; tried. Carry set when not found.
+tryExtension:
+            mov ax, [es:di]
+            mov bl, [es:di + 2]
+            cmp byte [es:di + 3], 0
+            jne .no
+            cmp ax, 'EX'
+            jne .com
+            cmp bl, 'E'
+            je .name
+.com:
+            cmp ax, 'CO'
+            jne .no
+            cmp bl, 'M'
+            jne .no
+.name:
+            mov si, di
+            dec si
+            mov cx, 80
+.back:
+            dec si
+            cmp byte [es:si], 20h
+            jbe .start
+            cmp byte [es:si], 7Fh
+            jae .start
+            loop .back
+            jmp .no
+.start:
+            inc si
+            call copyName
+            jc .no
+            jmp tryPath
+.no:
+            stc
             ret
 
 ; The program's own name after the first BX bytes of the path, then tried.
@@ -1014,6 +1080,7 @@ psp         dw 0
 cellsAt     dw 0
 pathAt      dw 0
 startTick   dw 0
+execSegment dw 0
 dosVersion  dw 0
 oldCritical dw 0, 0
 stampRead   dw 0, 0

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <tuple>
 
 #include "sim/cp437.h"
 #include "tests/support.h"
@@ -436,6 +437,51 @@ TEST_P(OnEachDos, OnAFullFloppyTheFileKeepsWhatFitted) {
 
 INSTANTIATE_TEST_SUITE_P(Dos, OnEachDos, ::testing::Values("freedos", "msdos2"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+// HDCPROBE.EXE where a person may keep it: renamed, alone on the floppy in
+// drive B:, in a folder on PATH, in the current folder below the root (its
+// report then there). The first part finds its own file by how DOS started
+// it: the copy run here has the name its search falls back on changed, so
+// each run holds the path after the environment (FreeDOS) or the one
+// COMMAND.COM passed to EXEC (MS-DOS 2.00), and the stamp of a renamed copy.
+class StartedFrom : public EmulatedXt, public ::testing::WithParamInterface<std::tuple<const char*, const char*>> {};
+
+TEST_P(StartedFrom, ThePlaceGivesTheHostsReport) {
+    const std::string dos = std::get<0>(GetParam()), place = std::get<1>(GetParam());
+    std::string built = readFile(kSource + "/build-dos/HDCPROBE.EXE");
+    if (built.empty()) {
+        if (mameRequired()) FAIL() << "HDCPROBE_REQUIRE_MAME is set: no build-dos/HDCPROBE.EXE";
+        GTEST_SKIP() << "no build-dos/HDCPROBE.EXE";
+    }
+    // DOS loads the first part only: the name lies in it, once.
+    size_t loaded = (static_cast<uint8_t>(built[4]) | static_cast<uint8_t>(built[5]) << 8) * 512u;
+    const std::string name("HDCPROBE.EXE\0", 13);
+    size_t at = built.find(name);
+    ASSERT_LT(at, loaded);
+    ASSERT_EQ(built.find(name, at + 1), std::string::npos);
+    built.replace(at, name.size(), std::string("NOSUCHNM.EXE\0", 13));
+    std::string dir = testing_support::makeTempDir();
+    testing_support::writeFile(dir + "/HDCPROBE.EXE", std::vector<uint8_t>(built.begin(), built.end()));
+
+    XtRun xt;
+    ASSERT_NO_FATAL_FAILURE(runXt(dos + ", started " + place + ", /FILE /NOPAUSE",
+                                  {"--dos", dos, "--program", dir + "/HDCPROBE.EXE", "--place", place}, xt));
+    std::system(("rm -rf " + shellQuote(dir)).c_str());
+    if (IsSkipped()) return;
+    testing_support::ProgramResult plain, coloured;
+    ASSERT_NO_FATAL_FAILURE(
+        runHost({"--machine", kSource + "/xt/machines/turbo-xt-d000.toml"}, {"/FILE", "/NOPAUSE"}, plain, coloured));
+    expectHostsReport(xt, plain, coloured);
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, StartedFrom,
+                         ::testing::Combine(::testing::Values("freedos", "msdos2"),
+                                            ::testing::Values("renamed", "drive-b", "path", "subdir")),
+                         [](const ::testing::TestParamInfo<std::tuple<const char*, const char*>>& info) {
+                             std::string n = std::string(std::get<0>(info.param)) + "_" + std::get<1>(info.param);
+                             std::replace(n.begin(), n.end(), '-', '_');
+                             return n;
+                         });
 
 // A 128 KB flash image, as hdcprobe --bios takes it: MAME's BIOS area,
 // F0000h-FFFFFh, gets its last 64 KB, here ending in the Turbo XT BIOS, and
