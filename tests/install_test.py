@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """cmake --install into a fresh prefix: bin/hdcprobe runs, the man page
-and the README, LICENSE and manual pages are where they belong, every
+and the README (its quick start the installed program's), LICENSE and
+manual pages are where they belong, every
 relative link among them leads somewhere there (doc_links.py on the
 installed tree), the starting profiles are in share/hdcprobe/machines/,
 and, with a DOS build in the tree, HDCPROBE.EXE and the four boot
@@ -20,6 +21,29 @@ def same(a, b):
         return f.read() == g.read()
 
 
+def installed_readme(installed, original, failures):
+    """The installed README is the source's but for its quick start, which
+    speaks of the installed program, not of the clone's scripts and build."""
+    if not os.path.isfile(installed):
+        failures.append("share/doc/hdcprobe/README.md: not installed")
+        return
+    with open(installed, encoding="utf-8") as f, open(original, encoding="utf-8") as g:
+        ours, theirs = f.read().split("\n## "), g.read().split("\n## ")
+    quick = [s for s in ours if s.startswith("Quick start")]
+    if len(ours) != len(theirs) or len(quick) != 1:
+        failures.append("share/doc/hdcprobe/README.md: not README.md's sections with one quick start")
+        return
+    for mine, source in zip(ours, theirs):
+        if mine is not quick[0] and mine != source:
+            failures.append("share/doc/hdcprobe/README.md: its section '%s' is not README.md's" % mine.split("\n")[0])
+    start = quick[0]
+    if "scripts/run.sh" in start or "build/" in start:
+        failures.append("share/doc/hdcprobe/README.md: its quick start sends the reader to the clone's scripts")
+    commands = start.split("```sh\n", 1)[-1].split("```")[0].splitlines() if "```sh\n" in start else []
+    if not commands or not all(c == "hdcprobe" or c.startswith("hdcprobe ") for c in commands):
+        failures.append("share/doc/hdcprobe/README.md: its quick start's commands are not hdcprobe's: %r" % commands)
+
+
 def main():
     cmake, build, source, dos = sys.argv[1:5]
     page = sys.argv[5] if len(sys.argv) > 5 else None
@@ -33,7 +57,6 @@ def main():
         share = os.path.join(prefix, "share", "hdcprobe")
         for installed, original in (
                 (os.path.join(prefix, "share", "man", "man1", "hdcprobe.1"), os.path.join(build, "hdcprobe.1")),
-                (os.path.join(doc, "README.md"), "README.md"),
                 (os.path.join(doc, "LICENSE"), "LICENSE"),
                 (os.path.join(doc, "docs", "command-line.md"), "docs/command-line.md"),
                 (os.path.join(doc, "docs", "screen.png"), "docs/screen.png"),
@@ -43,6 +66,7 @@ def main():
                 failures.append("%s: not installed" % os.path.relpath(installed, prefix))
             elif not same(installed, os.path.join(source, original)):
                 failures.append("%s: not %s" % (os.path.relpath(installed, prefix), original))
+        installed_readme(os.path.join(doc, "README.md"), os.path.join(source, "README.md"), failures)
         readme = os.path.join(doc, "dos", "README.TXT")
         if os.path.isfile(readme):
             with open(readme, encoding="latin-1") as f:
