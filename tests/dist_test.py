@@ -233,9 +233,9 @@ def main():
             said = re.findall(r"about (\d+) KB\s+of\s+free\s+memory", doc)
             check(said == [str(kb)], "%s: says about %s KB of free memory, the build needs %d bytes (about %d KB)"
                   % (name, said, memory_to_run(read(exe_path)), kb))
-        boot = re.findall(r"Booting the floppy takes (\d+ to \d+ s)", text)
-        emulated = read(os.path.join(source, "docs", "emulated-xt.md")).decode()
-        check(len(boot) == 1 and "(%s of emulated time)" % boot[0] in emulated,
+        boot = re.findall(r"Booting the floppy takes ([\d.]+ to [\d.]+ s)", text)
+        emulated = " ".join(read(os.path.join(source, "docs", "emulated-xt.md")).decode().split())
+        check(len(boot) == 1 and "program starts %s after power-on" % boot[0] in emulated,
               "README.TXT's boot time %s is not docs/emulated-xt.md's" % boot)
         licence = read(os.path.join(source, "LICENSE")).replace(b"\n", b"\r\n")
         for where in (os.path.join(pkg, "DOC", "HDCPROBE", "LICENSE.TXT"), os.path.join(flp, "LICENSE.TXT")):

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <tuple>
 
@@ -158,6 +159,17 @@ protected:
         // In the test's output for every run: what MAME costs.
         std::string times = readFile(run.out + "/times.txt");
         std::printf("XT on MAME: %.1f s of wall time, %s\n%s", run.wallSeconds, name.c_str(), times.c_str());
+        // The boot time the packages' README gives holds every run's.
+        std::smatch started, said;
+        const std::string readme = readFile(kSource + "/dos/README.TXT");
+        if (std::regex_search(times, started, std::regex("it started ([0-9.]+) s after power-on"))) {
+            ASSERT_TRUE(std::regex_search(readme, said,
+                                          std::regex("Booting the floppy takes\\s+([0-9.]+)\\s+to\\s+([0-9.]+)\\s+s")));
+            const double at = std::stod(started[1]);
+            EXPECT_TRUE(std::stod(said[1]) <= at && at <= std::stod(said[2]))
+                << "dos/README.TXT: booting takes " << said[1] << " to " << said[2] << " s; this run started " << at
+                << " s after power-on";
+        }
     }
 
     // The host program on the profile (and options), /FILE /NOPAUSE or the
@@ -786,8 +798,8 @@ TEST(XtScript, WhatStopsARunSaysSoInOneLine) {
         {"REAL_MAME=" + real + " XT_MAME=" + shellQuote(dir + "/mame"), "", 1,
          "xt.sh: MAME refused a ROM: 62x0890.u18 NOT FOUND"},
         {"XT_SECONDS=20", "", 1, "xt.sh: the emulated XT ran past its limit of 20 s (XT_SECONDS) and nothing booted"},
-        // a DOS floppy with an HDCPROBE.EXE but no DOS: a good one starts the program at 40 s
-        {"XT_SECONDS=60", "--floppy noboot.img", 1,
+        // a DOS floppy with an HDCPROBE.EXE but no DOS: a good one starts the program at 40 s on GLaBIOS
+        {"XT_SECONDS=60", "--floppy noboot.img --bios " + shellQuote(kGlabiosXtide[1]) + " --card xtide", 1,
          "xt.sh: the emulated XT ran past its limit of 60 s (XT_SECONDS) and nothing booted: DOS never ran the floppy's "
          "AUTOEXEC.BAT; the last screen is in "},
         {"XT_WALL=2", "", 1, "xt.sh: MAME ran past 2 s of wall time"},
