@@ -1,6 +1,6 @@
 // What --identify found in one image, and what its parts share: the
 // judgement (judge.cpp), the image's shape (image.cpp), the writers
-// (output.cpp) and the walk (sources.cpp); the ZIP reader is archive.h's.
+// (output.cpp) and the walk (sources.cpp); the archives are archive.h's.
 #pragma once
 
 #include <cstdint>

@@ -179,6 +179,8 @@ const Form kForms[] = {
      ":bios.bin: damaged: the archive ends inside it"},
     {"lzma.zip",      "7z a -tzip -mm=LZMA ../lzma.zip bios.bin wd.bin",
      ": a damaged ZIP archive: its list of members ends early"},
+    {"zstd.zip",      "",
+     ": a damaged ZIP archive: its list of members ends early"},
     {"ppmd.zip",      "7z a -tzip -mm=PPMd ../ppmd.zip bios.bin wd.bin",
      ":wd.bin: damaged: the archive ends inside it"},
     {"xz.zip",        "7z a -tzip -mm=XZ ../xz.zip bios.bin wd.bin",
@@ -249,6 +251,14 @@ const std::string& formsDir() {
         writeFile(d + "/stored.lzh", lhaOf(files));
         for (const Form& f : kForms)
             if (*f.make) run(src, f.make);
+        // No tool here writes Zstandard members into a ZIP: zstd's own
+        // frames, laid in one as method 93.
+        std::vector<testing_support::RawMember> zstd;
+        for (const auto& [name, bytes] : files) {
+            run(src, "zstd -q -c " + name + " > " + name + ".zst");
+            zstd.push_back({name, bytesOf(src + "/" + name + ".zst"), 93, bytes.size(), crcOf(bytes)});
+        }
+        writeFile(d + "/zstd.zip", testing_support::zipOf(zstd));
         return d;
     }();
     return dir;
