@@ -132,7 +132,6 @@ void member(const std::vector<uint8_t>& zip, size_t entry, const MemberTaken& ta
     take(name, bytes);
 }
 
-
 // The members of a ZIP archive; gives how many it named.
 int readZip(const std::vector<uint8_t>& zip, const MemberTaken& take, const MemberFault& fault) {
     // The end record, at most a comment's 65535 bytes before the end.
