@@ -279,6 +279,8 @@
     run(['--version'], []).then((r) => {
       $('version').textContent = utf8.decode(r.out).trim();
       document.body.dataset.ready = 'yes';
+    }, (e) => {
+      $('status').textContent = 'This browser cannot run the program (' + e + '): it needs WebAssembly.';
     });
   }
 

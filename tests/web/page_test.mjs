@@ -180,13 +180,34 @@ test('the page against the host program', async (t) => {
     assert.equal(await first.locator('.json').isVisible(), true);
   });
 
+  // Dropped as a person drops a file on the page.
+  await t.test('a file dropped on the page', async () => {
+    const before = await page.locator('.file').count();
+    const bytes = Array.from(bytesOf('wd1002.bin'));
+    await page.evaluate((b) => {
+      const dt = new DataTransfer();
+      dt.items.add(new File([Uint8Array.from(b)], 'dropped.bin'));
+      const drop = document.getElementById('drop');
+      drop.dispatchEvent(new DragEvent('dragover', { dataTransfer: dt, bubbles: true, cancelable: true }));
+      drop.dispatchEvent(new DragEvent('drop', { dataTransfer: dt, bubbles: true, cancelable: true }));
+    }, bytes);
+    const card = page.locator('.file[data-name="dropped.bin"]');
+    await card.waitFor();
+    assert.equal(await page.locator('.file').count(), before + 1);
+    const work = fs.mkdtempSync(path.join(os.tmpdir(), 'hdcprobe-page-drop-'));
+    fs.copyFileSync(path.join(dir, 'wd1002.bin'), path.join(work, 'dropped.bin'));
+    const r = spawnSync(hdcprobe, ['--identify', 'dropped.bin'], { cwd: work });
+    fs.rmSync(work, { recursive: true });
+    assert.ok(Buffer.from(await card.locator('.text').textContent()).equals(r.stdout));
+  });
+
   // A form that needs libarchive: the page says in one line that it cannot
   // open it, with the program's exit status for a file that cannot be read.
   await t.test('a 7z archive: one line of its own', async () => {
     const seven = path.join(os.tmpdir(), `hdcprobe-page-${process.pid}.7z`);
     fs.writeFileSync(seven, Buffer.concat([Buffer.from('377abcaf271c0004', 'hex'), Buffer.alloc(200, 0x41)]));
     await page.setInputFiles('#pick', [seven]);
-    await page.waitForSelector(`body[data-identified="${files.length + 1}"]`);
+    await page.waitForSelector(`body[data-identified="${files.length + 2}"]`);
     const name = path.basename(seven);
     const card = page.locator(`.file[data-name="${name}"]`);
     assert.equal(await card.locator('.errors').textContent(), `hdcprobe: ${name}: a 7z archive: the page cannot open 7z `
