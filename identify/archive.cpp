@@ -179,8 +179,15 @@ int members(struct archive* a, const std::string& archiveName, const ArchiveForm
     const std::string damaged = std::string("a damaged ") + form.what;
     const bool compressed = compressedForm(form);
     const char* const unread = compressed ? ": it cannot be decompressed" : ": cannot read its list of members";
+    // A list of members that is encrypted is no damage.
+    auto listFault = [&](const std::string& reason) {
+        if (message(a).find("ncrypt") != std::string::npos)
+            fault("", formText(form) + " whose list of members is encrypted: cannot be read");
+        else
+            fault("", damaged + reason);
+    };
     if (opened != ARCHIVE_OK && opened != ARCHIVE_WARN) {
-        fault("", damaged + unread);
+        listFault(unread);
         return 0;
     }
     int named = 0, headers = 0;
@@ -193,10 +200,7 @@ int members(struct archive* a, const std::string& archiveName, const ArchiveForm
             return kNoTar;
         if (status == ARCHIVE_EOF) break;
         if (status != ARCHIVE_OK && status != ARCHIVE_WARN) {
-            fault("", damaged
-                          + (headers == 0 ? unread
-                             : compressed ? ": it ends early"
-                                          : ": its list of members ends early"));
+            listFault(headers == 0 ? unread : compressed ? ": it ends early" : ": its list of members ends early");
             break;
         }
         ++headers;

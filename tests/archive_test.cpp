@@ -395,6 +395,20 @@ TEST(Archives, FormsNotReadAreNamedAndRomsNeverTakenForArchives) {
     }
 }
 
+TEST(Archives, EncryptedOnesSaySo) {
+    const std::string dir = formsDir(), src = dir + "/src";
+    run(src,
+        "7z a -psecret ../members.7z wd.bin && 7z a -psecret -mhe=on ../list.7z wd.bin && "
+        "zip -q -P secret ../pkware.zip wd.bin && 7z a -tzip -psecret -mem=AES256 ../aes.zip wd.bin");
+    auto r = runProgram({"--identify", dir + "/members.7z", dir + "/list.7z", dir + "/pkware.zip", dir + "/aes.zip"});
+    const std::string at = "hdcprobe: " + dir + "/";
+    EXPECT_EQ(r.err, at + "members.7z:wd.bin: encrypted: cannot be read\n" + at
+                         + "list.7z: a 7z archive whose list of members is encrypted: cannot be read\n" + at
+                         + "pkware.zip:wd.bin: encrypted: cannot be read\n" + at
+                         + "aes.zip:wd.bin: encrypted: cannot be read\n");
+    EXPECT_EQ(r.status, 9);
+}
+
 TEST(Archives, StandardInputIsTheFileDash) {
     const std::string dir = formsDir();
     const std::string rom = testing_support::readFile(dir + "/src/wd.bin");
