@@ -108,6 +108,25 @@ public:
         }
     }
 
+    // The start of a file (onDisk: it can be read again from path), or all
+    // of a pipe's.
+    void held(const std::string& path, const std::vector<uint8_t>& bytes, bool onDisk) {
+        Found f = named(path);
+        if (auto form = archiveForm(bytes)) {
+            if (!form->readable) return fail(f, identify::unreadableForm(*form), true);
+            if (onDisk) return archive(path, *form);
+            if (bytes.size() > kPipedArchiveMaxSize)
+                return fail(f,
+                            formText(*form) + " of over " + std::to_string(kPipedArchiveMaxSize >> 20)
+                                + " MB on a pipe: give it as a file",
+                            true);
+            return archive(path, *form, &bytes);
+        }
+        if (bytes.empty()) return fail(f, "the file is empty", true, true);
+        if (bytes.size() > kIdentifyMaxSize) return fail(f, tooLarge(), true);
+        report(f, bytes);
+    }
+
     int finish() {
         if (json_) out_ << Json(documents_).dump(2, ' ', false, Json::error_handler_t::replace) << "\n";
         if (found_ == 0) {
@@ -195,27 +214,6 @@ private:
         held("-", bytes, false);
     }
 
-public:
-    // The start of a file (onDisk: it can be read again from path), or all
-    // of a pipe's.
-    void held(const std::string& path, const std::vector<uint8_t>& bytes, bool onDisk) {
-        Found f = named(path);
-        if (auto form = archiveForm(bytes)) {
-            if (!form->readable) return fail(f, identify::unreadableForm(*form), true);
-            if (onDisk) return archive(path, *form);
-            if (bytes.size() > kPipedArchiveMaxSize)
-                return fail(f,
-                            formText(*form) + " of over " + std::to_string(kPipedArchiveMaxSize >> 20)
-                                + " MB on a pipe: give it as a file",
-                            true);
-            return archive(path, *form, &bytes);
-        }
-        if (bytes.empty()) return fail(f, "the file is empty", true, true);
-        if (bytes.size() > kIdentifyMaxSize) return fail(f, tooLarge(), true);
-        report(f, bytes);
-    }
-
-private:
     // False when the folder cannot be read (and says so).
     bool folder(const std::string& dir, const fs::path& root) {
         std::vector<std::string> names;
