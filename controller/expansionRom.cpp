@@ -31,6 +31,18 @@ uint8_t crcSizeByteOf(uint8_t sizeByte) {
     return sizeByte > largestCrcSizeByte ? static_cast<uint8_t>(largestCrcSizeByte) : sizeByte;
 }
 
+RomFoundBy identifyControllerRom(RomIdentity& identity, const Text& crc, uint16_t segment) {
+    lookupControllerRom(identity, crc);
+    if (identity.found == 1) return romByCatalogue;
+    Text title = getXtideTitle(segment);
+    if (title.length == 0) return romNotFound;
+    identity.found = 1;
+    identity.classText = "IDE";
+    identity.line1 = title;
+    identity.line2 = getXtideVersion(segment);
+    return romBySignature;
+}
+
 namespace {
 
 const uint16_t romSegment = 0xC800;
@@ -181,6 +193,9 @@ void writeIdentityLine(const Text& line) {
 
 }  // namespace
 
+// Each finding is written before it is read, and section 4 reads
+// controllerRom only after the section has identified the ROM: a run needs
+// none of them cleared first.
 void checkExpansionRom() {
     writeOutLn("+--------------------------------------------------+");
     writeOutLn("| Part 3 of 5 - ID the BIOS expansion ROM at C8000 |");
@@ -224,52 +239,32 @@ void checkExpansionRom() {
     }
 
     showProgress("CRC32 of first " + crcSizeText + "    = Calculating ... ");
-    int32_t crc = getCrc32longInt(romSegment, static_cast<int32_t>(crcSizeByte) * 512);
-    crcText = longToHex(static_cast<uint32_t>(crc), 8);
+    crcText = getCrc32Text(romSegment, static_cast<int32_t>(crcSizeByte) * 512);
     endProgress(1);
     writeOutLn("CRC32 of first " + crcSizeText + "    = " + crcText);
 
-    lookupControllerRom(controllerRom, crcText);
+    RomFoundBy foundBy = identifyControllerRom(controllerRom, crcText, romSegment);
     writeOut("CRC32 indicates        = ");
-    if (controllerRom.found == 1) {
-        writeOutLn(controllerRom.line1);
-        writeIdentityLine(controllerRom.line2);
-        writeIdentityLine(controllerRom.line3);
-        writeIdentityLine(controllerRom.line4);
-    } else {
+    if (foundBy != romByCatalogue) {
         writeOutLn(crcNotFoundText);
-    }
-
-    if (controllerRom.found == 1 && Text(controllerRom.classText) == "SCSI") {
-        reportScsi();
-        return;
-    }
-
-    if (controllerRom.found == 0) {
-        Text title = getXtideTitle(romSegment);
-        if (title.length > 0) {
-            controllerRom.found = 1;
-            controllerRom.classText = "IDE";
-            controllerRom.line1 = title;
-            controllerRom.line2 = getXtideVersion(romSegment);
-            writeOutLn("BIOS ID via other      = " + Text(controllerRom.line1));
-            writeOutLn(spaces(labelWidth) + controllerRom.line2);
-            reportXtide();
+        if (foundBy == romNotFound) {
+            reportUnidentified();
             return;
         }
-        reportUnidentified();
+        writeOutLn("BIOS ID via other      = " + Text(controllerRom.line1));
+        writeOutLn(spaces(labelWidth) + controllerRom.line2);
+        reportXtide();
+        return;
+    }
+    writeOutLn(controllerRom.line1);
+    writeIdentityLine(controllerRom.line2);
+    writeIdentityLine(controllerRom.line3);
+    writeIdentityLine(controllerRom.line4);
+    if (Text(controllerRom.classText) == "SCSI") {
+        reportScsi();
         return;
     }
 
     writeOutLn("");
     pauseForKey();
-}
-
-void resetExpansionRomState() {
-    romSizeByte = 0;
-    declaredSizeText = Text();
-    checksumText = Text();
-    crcSizeByte = 0;
-    crcSizeText = Text();
-    controllerRom = RomIdentity();
 }

@@ -26,9 +26,11 @@ uint8_t crcSizeByteOf(uint8_t sizeByte);
 // What the section shows for a CRC-32 that the catalogue lacks.
 extern const char crcNotFoundText[];
 
-void checkExpansionRom();
+// The section's identification of the ROM in segment whose CRC-32 text is
+// crc: the catalogue, then the XTIDE Universal BIOS's title (class "IDE",
+// the title and the version behind it).
+RomFoundBy identifyControllerRom(RomIdentity& identity, const Text& crc, uint16_t segment);
 
-// Back to the start-up state, for another run in the same process.
-void resetExpansionRomState();
+void checkExpansionRom();
 
 #endif

@@ -154,6 +154,10 @@ void checkInt13() {
     writeOutLn("+--------------------------------------------------+");
     writeOutLn("| Part 5 of 5 - INT 13h                            |");
     writeOutLn("+--------------------------------------------------+");
+    // The registers start as at start-up, all zero.
+    diskRegisters.ax.x = diskRegisters.bx.x = diskRegisters.cx.x = diskRegisters.dx.x = 0;
+    diskRegisters.bp = diskRegisters.si = diskRegisters.di = diskRegisters.ds = diskRegisters.es = 0;
+    diskRegisters.flags = 0;
     resetFailed = 0;
     seenStatusCount = 0;
     currentFunction = diskReset;
@@ -174,13 +178,4 @@ void checkInt13() {
         if (step.flags & blankAfter) writeOutLn("");
     }
     writeClosingBlocks();
-}
-
-void resetDiskTestState() {
-    diskRegisters = RegisterBlock();
-    currentFunction = 0;
-    for (unsigned i = 0; i < sizeof sectorBuffer; ++i) sectorBuffer[i] = 0;
-    for (unsigned i = 0; i < sizeof seenStatusCodes; ++i) seenStatusCodes[i] = 0;
-    seenStatusCount = 0;
-    resetFailed = 0;
 }

@@ -4,7 +4,4 @@
 
 void checkInt13();
 
-// Back to the start-up state (all zero).
-void resetDiskTestState();
-
 #endif

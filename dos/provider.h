@@ -23,7 +23,12 @@ void placeCursor();
 void startOwnLine();
 void consoleFinish();
 
-// reportfile.cpp: the critical-error handler put back at the exit.
-void reportFileFinish();
+// critical.cpp: the critical-error handler for the report file's calls,
+// from the first create on; its finding, 0 none, else the DOS code + 1 of
+// the first device error since it was last cleared; the old handler put
+// back at the exit.
+void installCriticalHandler();
+extern volatile uint8_t criticalError;
+void criticalHandlerFinish();
 
 #endif

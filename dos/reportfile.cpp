@@ -13,32 +13,6 @@ uint16_t reportHandle;
 uint8_t handleOpen;
 uint16_t reportDuplicate;  // an open duplicate of the handle, or 0
 
-// The critical-error handler's finding: 0 none, else the DOS code + 1 of
-// the first device error since the file call began.
-volatile uint8_t criticalError;
-// Its answer: Fail (3) from DOS 3.1 on. DOS 2 and 3.0 know only Ignore,
-// Retry and Abort; Ignore neither asks nor ends the run, and the call
-// during which the error came then fails as Fail would have made it.
-uint8_t criticalAnswer;
-typedef void(__interrupt __far* InterruptHandler)();
-InterruptHandler previousCriticalHandler;
-uint8_t criticalHandlerInstalled;
-
-// Never DOS's "Abort, Retry, Ignore?": the run ends with its own one-line
-// report instead.
-void __interrupt __far onCriticalError(union INTPACK r) {
-    if (criticalError == 0) criticalError = static_cast<uint8_t>((r.w.di & 0xFF) + 1);
-    r.h.al = criticalAnswer;
-}
-
-void installCriticalHandler() {
-    if (criticalHandlerInstalled) return;
-    criticalAnswer = _osmajor > 3 || (_osmajor == 3 && _osminor >= 10) ? 3 : 0;
-    previousCriticalHandler = _dos_getvect(0x24);
-    _dos_setvect(0x24, (InterruptHandler)onCriticalError);
-    criticalHandlerInstalled = 1;
-}
-
 char hexDigit(uint16_t value) { return "0123456789ABCDEF"[value & 0x0F]; }
 
 const char* criticalReason(uint8_t code) {
@@ -215,11 +189,4 @@ void fileFailed(const char* verb, uint16_t cause, int exitCode) {
     dosCall(r);
     dosFinish();
     exit(exitCode);
-}
-
-void reportFileFinish() {
-    if (criticalHandlerInstalled) {
-        _dos_setvect(0x24, previousCriticalHandler);
-        criticalHandlerInstalled = 0;
-    }
 }

@@ -1,6 +1,7 @@
 // The machine services on a real PC under DOS, built with Open Watcom for
 // the 8086: a file per device as in sim/ (calls, console, keyboard,
-// clock, report file, command tail; blocks.cpp the CRC-32 and sum loops),
+// clock, report file, its critical-error handler, command tail; blocks.cpp
+// the CRC-32 and sum loops),
 // and here what belongs to none of them.
 #include "dos/dos.h"
 #include "dos/provider.h"
@@ -24,5 +25,5 @@ uint8_t startShown() { return static_cast<uint8_t>(loaderNote[7]); }
 
 void dosFinish() {
     consoleFinish();
-    reportFileFinish();
+    criticalHandlerFinish();
 }

@@ -77,7 +77,6 @@ void probeTarget(const uint8_t* data, size_t size) {
     sim::Pc pc(config);
     pc.clock.setFast(true);
     pc.setDosSwitches(switches);
-    resetRunState();
     sim::install(&pc);
     probeMain();
     sim::install(nullptr);
@@ -96,7 +95,6 @@ void dosProbeTarget(const sim::DosProgram& program, const uint8_t* data, size_t 
     native.report.keepInMemory();
     native.console.setOutputString(&nativeOut);
     native.setDosSwitches(switches);
-    resetRunState();
     sim::install(&native);
     int status = probeMain();
     sim::install(nullptr);

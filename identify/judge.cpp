@@ -5,15 +5,12 @@
 
 #include <algorithm>
 
-#include "controller/controllerCatalogue.h"
 #include "controller/expansionRom.h"
 #include "controller/xtide.h"
 #include "measure/checksum.h"
 #include "measure/crc32.h"
-#include "motherboard/biosCatalogue.h"
+#include "motherboard/biosBlock.h"
 #include "motherboard/biosCheck.h"
-#include "motherboard/genericBios.h"
-#include "run/driver.h"
 #include "report/format.h"
 #include "sim/hex.h"
 #include "sim/images.h"
@@ -67,7 +64,6 @@ void onMachine(bool optionRom, const uint8_t* bytes, size_t n, Fill fill) {
     (optionRom ? config.optionRom : config.bios).assign(bytes, bytes + n);
     sim::Pc pc(config);
     sim::install(&pc);
-    resetRunState();
     fill();
     sim::install(nullptr);
 }
@@ -193,13 +189,13 @@ void optionRom(Found& f, const uint8_t* bytes, size_t n) {
             f.checksumGood = f.checksum == "00";
             add(f, "Checksum (8-bit)", f.checksum + (*f.checksumGood ? "  (good)" : "  (should be 00)"));
         }
-        crcText = longToHex(static_cast<uint32_t>(getCrc32longInt(0xC800, static_cast<int32_t>(crcCount))), 8);
-        f.crc32 = str(crcText);
+        const Text crc = getCrc32Text(0xC800, static_cast<int32_t>(crcCount));
+        f.crc32 = str(crc);
         f.crc32Window = "first " + coverText(crcCount);
         add(f, "CRC32 of " + f.crc32Window, f.crc32);
         RomIdentity id;
-        lookupControllerRom(id, crcText);
-        if (id.found) {
+        const RomFoundBy by = identifyControllerRom(id, crc, 0xC800);
+        if (by == romByCatalogue) {
             identityLines(f, "CRC32 indicates", id);
             f.identifiedBy = "catalogue";
             f.classText = str(id.classText);
@@ -207,14 +203,13 @@ void optionRom(Found& f, const uint8_t* bytes, size_t n) {
             add(f, "Class", f.classText);
             return;
         }
-        Text title = getXtideTitle(0xC800);
-        if (title.length != 0) {
-            const std::string version = str(getXtideVersion(0xC800));
-            f.identity = {cp437(str(title)), cp437(version)};
+        if (by == romBySignature) {
+            const std::string title = str(id.line1), version = str(id.line2);
+            f.identity = {cp437(title), cp437(version)};
             add(f, "Identified as", f.identity[0]);
             more(f, f.identity[1]);
             const uint16_t at = findXtideTitle(0xC800);
-            xtideOwnText(f, str(title), xtideTitle(at), version == "???" ? "" : version, xtideVersion(at));
+            xtideOwnText(f, title, xtideTitle(at), version == "???" ? "" : version, xtideVersion(at));
             f.identifiedBy = "XTIDE title";
             f.classText = "IDE";
             f.identified = true;
@@ -231,28 +226,22 @@ void bios(Found& f, const uint8_t* bytes, size_t n) {
         f.kindLine = "motherboard BIOS, " + bytesText(n) + ", ends at FFFFFh";
         f.imageSize = n;
         if (n < static_cast<size_t>(biosBlockSize)) f.notes.push_back("under 8 KB: the rest of FE000h-FFFFFh reads FFh");
-        uint8_t model = readMemByte(0xFFFF, 0x000E);
+        uint8_t model = readMemByte(biosBlockSegment, modelByteOffset);
         f.modelByte = str(byteToHex(model));
         f.model = str(modelByteText(model));
-        f.date = cp437(str(memToString(0xFFFF, 0x0005, 8, 1)));
+        f.date = cp437(str(memToString(biosBlockSegment, biosDateOffset, biosDateLength, 1)));
         add(f, "Model byte at FFFFE", f.modelByte + "        (" + f.model + ")");
         add(f, "Date at FFFF5", f.date);
         f.checksum = str(getCs32BitString(biosBlockSegment, biosBlockSize));
         add(f, "Checksum of last 8 KB", f.checksum + "  (simple byte addition)");
-        crcText = longToHex(static_cast<uint32_t>(getCrc32longInt(biosBlockSegment, biosBlockSize)), 8);
-        f.crc32 = str(crcText);
+        const Text crc = getCrc32Text(biosBlockSegment, biosBlockSize);
+        f.crc32 = str(crc);
         f.crc32Window = "last 8 KB";
         add(f, "CRC32 of " + f.crc32Window, f.crc32);
         RomIdentity id;
-        lookupMotherboardBios(id, crcText);
-        const char* how = "CRC32 indicates";
-        const char* by = "catalogue";
-        const bool bySignature = !id.found;
-        if (bySignature) {
-            identifyGenericBios(id);
-            how = "Identified as";
-            by = "banner signature";
-        }
+        const bool bySignature = identifyMotherboardBios(id, crc) == romBySignature;
+        const char* how = bySignature ? "Identified as" : "CRC32 indicates";
+        const char* by = bySignature ? "banner signature" : "catalogue";
         f.looksLikeBios = id.found || sim::jumpsAtResetVector(bytes, n);
         if (!id.found) {
             if (!publicDump(f, false, bytes, n)) add(f, "BIOS identified as", biosNotFoundText);

@@ -1,20 +1,21 @@
 #include "measure/checksum.h"
 
 #include "machine/machine.h"
+#include "measure/negativeCount.h"
 #include "report/format.h"
 #include "report/writer.h"
 
 Text getCs32BitString(uint16_t segment, int32_t count) {
     if (count < 0) {
-        writeLnRed("");
-        writeOutLn("");
-        writeLnRed(" CRITICAL ERROR:");
-        writeLnRed("    Programmer mistake.");
-        writeLnRed("    Location: Function 'getCs32BitString'");
-        writeLnRed("    Problem: Passed a negative count.");
-        writeLnRed("             Passed was :" + longToDecimal(count));
-        writeLnRed("    Aborting ...");
-        writeLnRed("");
+        // Through the report writer: onto the screen and into the file,
+        // red but for the second line, and a pause.
+        for (int16_t line = 0; line < negativeCountLines; ++line) {
+            Text text = negativeCountLine(line, "getCs32BitString", "count.", count);
+            if (line == 1)
+                writeOutLn(text);
+            else
+                writeLnRed(text);
+        }
         pauseForKey();
         return "[Error] ";
     }

@@ -1,6 +1,7 @@
 #include "measure/crc32.h"
 
 #include "machine/machine.h"
+#include "measure/negativeCount.h"
 #include "report/format.h"
 
 Text crcText;
@@ -54,23 +55,17 @@ const uint32_t crc32Table[256] = {
 };
 // clang-format on
 
-static void reportNegativeCount(int32_t count) {
-    // Straight to the console: this module stays free of the report writer.
-    consoleWriteLn("");
-    consoleWriteLn("");
-    consoleWriteLn(" CRITICAL ERROR:");
-    consoleWriteLn("    Programmer mistake.");
-    consoleWriteLn("    Location: Function 'getCrc32longInt'");
-    consoleWriteLn("    Problem: Passed a negative count");
-    consoleWriteLn("             Passed was :" + longToDecimal(count));
-    consoleWriteLn("    Aborting ...");
-    consoleWriteLn("");
-}
-
 int32_t getCrc32longInt(uint16_t segment, int32_t count) {
     if (count < 0) {
-        reportNegativeCount(count);
+        // Straight to the console, not through the report writer: nothing
+        // of it reaches the report file, no colour, no pause.
+        for (int16_t line = 0; line < negativeCountLines; ++line)
+            consoleWriteLn(negativeCountLine(line, "getCrc32longInt", "count", count));
         return 0;
     }
     return static_cast<int32_t>(blockCrc32(segment, static_cast<uint32_t>(count)));
+}
+
+Text getCrc32Text(uint16_t segment, int32_t count) {
+    return longToHex(static_cast<uint32_t>(getCrc32longInt(segment, count)), 8);
 }

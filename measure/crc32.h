@@ -16,5 +16,7 @@ extern Text crcText;
 // The CRC's bit pattern as a signed 32-bit number; 0 for a count of 0 or
 // below (a negative count is reported on the console).
 int32_t getCrc32longInt(uint16_t segment, int32_t count);
+// The same as crcText has it: 8 upper-case hex digits.
+Text getCrc32Text(uint16_t segment, int32_t count);
 
 #endif

@@ -3,6 +3,7 @@
 #include "machine/machine.h"
 #include "measure/checksum.h"
 #include "measure/crc32.h"
+#include "motherboard/biosBlock.h"
 #include "motherboard/biosCatalogue.h"
 #include "motherboard/cpuClass.h"
 #include "motherboard/genericBios.h"
@@ -16,7 +17,6 @@ Text biosDateText;
 Text biosClassLabel;
 uint8_t classMismatch;
 
-const int32_t biosBlockSize = 8192;
 const char biosNotFoundText[] = "[UNABLE TO IDENTIFY]";
 
 Text modelByteText(uint8_t model) {
@@ -55,7 +55,21 @@ static bool classFitsCpu(const Text& classText) {
     return true;
 }
 
+RomFoundBy identifyMotherboardBios(RomIdentity& identity, const Text& crc) {
+    lookupMotherboardBios(identity, crc);
+    if (identity.found == 1) return romByCatalogue;
+    identifyGenericBios(identity);
+    return identity.found == 1 ? romBySignature : romNotFound;
+}
+
 void checkMotherboardBios() {
+    // The findings as at start-up, wherever the section stops: section 4
+    // reads motherboardRom, also after /NOMBCHECK.
+    clearRomIdentity(motherboardRom);
+    motherboardRom.supportsExpansionRoms = 0;
+    biosClassLabel = Text();
+    classMismatch = 0;
+    crcText = Text();
     writeHeader();
     if (skipMotherboardCheck == 1) {
         writeOutLn("");
@@ -65,10 +79,10 @@ void checkMotherboardBios() {
         return;
     }
 
-    modelByte = readMemByte(0xFFFF, 0x000E);
+    modelByte = readMemByte(biosBlockSegment, modelByteOffset);
     writeOutLn("Model byte at FFFFE   = " + byteToHex(modelByte) + "        (" + modelByteText(modelByte) + ")");
 
-    biosDateText = memToString(0xFFFF, 0x0005, 8, 1);
+    biosDateText = memToString(biosBlockSegment, biosDateOffset, biosDateLength, 1);
     Text dateNote = biosDateText.at(2) == '/' ? "(in clones, do not trust this date)" : "(some clones have no date there)";
     writeOutLn("Date at FFFF5         = " + biosDateText + "  " + dateNote);
 
@@ -80,20 +94,17 @@ void checkMotherboardBios() {
     writeOutLn("Checksum of last 8 KB = " + sum + "  (simple byte addition)");
 
     showProgress("CRC32 of last 8 KB    = Calculating ... ");
-    crcText = longToHex(static_cast<uint32_t>(getCrc32longInt(biosBlockSegment, biosBlockSize)), 8);
+    crcText = getCrc32Text(biosBlockSegment, biosBlockSize);
     endProgress(0);
     writeOutLn("CRC32 of last 8 KB    = " + crcText + "        ");
 
-    lookupMotherboardBios(motherboardRom, crcText);
-    if (motherboardRom.found == 1) {
-        writeIdentityLines("CRC32 indicates       = ");
-    } else {
-        identifyGenericBios(motherboardRom);
-        if (motherboardRom.found == 1)
-            writeIdentityLines("Identified as         = ");
-        else
-            writeOutLn("BIOS identified as    = " + Text(biosNotFoundText));
+    // clang-format off
+    switch (identifyMotherboardBios(motherboardRom, crcText)) {
+        case romByCatalogue: writeIdentityLines("CRC32 indicates       = "); break;
+        case romBySignature: writeIdentityLines("Identified as         = "); break;
+        default: writeOutLn("BIOS identified as    = " + Text(biosNotFoundText)); break;
     }
+    // clang-format on
 
     if (motherboardRom.found == 1 && motherboardRom.supportsExpansionRoms == 0) {
         abortRequested = 1;
@@ -127,12 +138,4 @@ void checkMotherboardBios() {
 
     writeOutLn("");
     pauseForKey();
-}
-
-void resetBiosCheckState() {
-    motherboardRom = RomIdentity();
-    modelByte = 0;
-    biosDateText = Text();
-    biosClassLabel = Text();
-    classMismatch = 0;
 }

@@ -16,18 +16,16 @@ extern Text biosClassLabel;
 // The BIOS class does not fit the CPU type of section 1.
 extern uint8_t classMismatch;
 
-// The last 8 KB of the BIOS, FE000h to FFFFFh: what the catalogue keys on
-// and the section sums.
-enum { biosBlockSegment = 0xFE00 };
-extern const int32_t biosBlockSize;
 // What the section shows for a BIOS it can identify neither way.
 extern const char biosNotFoundText[];
 
 // The machine that a BIOS model byte at FFFFEh stands for.
 Text modelByteText(uint8_t model);
 
-void checkMotherboardBios();
+// The section's identification of a BIOS whose last 8 KB have the CRC-32
+// text crc: the catalogue, then the banner signatures.
+RomFoundBy identifyMotherboardBios(RomIdentity& identity, const Text& crc);
 
-void resetBiosCheckState();
+void checkMotherboardBios();
 
 #endif

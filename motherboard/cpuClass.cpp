@@ -47,8 +47,3 @@ void checkMotherboardClass() {
     writeLnRed("           Aborting ...");
     writeLnRed("");
 }
-
-void resetCpuClassState() {
-    cpuTypeText = Text();
-    motherboardClassCode = 0;
-}

@@ -17,6 +17,4 @@ Text getCpuType();
 
 void checkMotherboardClass();
 
-void resetCpuClassState();
-
 #endif

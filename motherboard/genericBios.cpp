@@ -1,22 +1,18 @@
 #include "motherboard/genericBios.h"
 
 #include "machine/machine.h"
+#include "motherboard/biosBlock.h"
 #include "report/format.h"
 
-// The last 8 KB of the BIOS, FE000h to FFFFFh.
-static const uint16_t blockSegment = 0xFE00;
-
-static Text blockText(uint16_t offset, int16_t count) { return memToString(blockSegment, offset, count, 1); }
-
-static Text biosDate() { return blockText(0x1FF5, 8); }
+static Text blockText(uint16_t offset, int16_t count) { return memToString(biosBlockSegment, offset, count, 1); }
 
 // GLaBIOS keeps its version ("Ver: 0.4.0-8XC") in the 16 bytes before the
 // reset vector, ended by a blank and a NUL.
 static Text glabiosVersion() {
     const uint16_t first = 0x1FE0, resetVector = 0x1FF0;
     uint16_t end = first;
-    while (end < resetVector && readMemByte(blockSegment, end) != 0) ++end;
-    while (end > first && readMemByte(blockSegment, static_cast<uint16_t>(end - 1)) == ' ') --end;
+    while (end < resetVector && readMemByte(biosBlockSegment, end) != 0) ++end;
+    while (end > first && readMemByte(biosBlockSegment, static_cast<uint16_t>(end - 1)) == ' ') --end;
     return blockText(first, static_cast<int16_t>(end - first));
 }
 
@@ -43,7 +39,7 @@ void identifyGenericBios(RomIdentity& identity) {
         identity.line1 = "Generic Turbo XT Bios 1987";
         identity.line2 = "for 8088 or V20 cpu";
         identity.line3 = " (c)Anonymous";
-        identity.line4 = biosDate();
+        identity.line4 = blockText(biosDateOffset, biosDateLength);
         return;
     }
     if (blockText(0x0001, 7) == "GLaBIOS") {
@@ -51,7 +47,7 @@ void identifyGenericBios(RomIdentity& identity) {
         identity.classText = "XT";
         identity.line1 = "GLaBIOS";
         identity.line2 = glabiosVersion();
-        identity.line3 = biosDate();
+        identity.line3 = blockText(biosDateOffset, biosDateLength);
         return;
     }
     Text banner = blockText(0x0000, 15);
@@ -60,7 +56,7 @@ void identifyGenericBios(RomIdentity& identity) {
         identity.found = 1;
         identity.classText = familyBanners[i].classText;
         identity.line1 = banner;
-        identity.line2 = biosDate();
+        identity.line2 = blockText(biosDateOffset, biosDateLength);
         return;
     }
 }

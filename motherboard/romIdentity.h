@@ -28,6 +28,10 @@ struct RomIdentity {
     BoundedText<80> line4;
 };
 
+// How a section's identification went: by the catalogue's CRC-32, by a
+// signature in the ROM (a banner, a title), or neither.
+enum RomFoundBy { romNotFound, romByCatalogue, romBySignature };
+
 // The state every lookup starts from: nothing found, expansion ROMs
 // supported, no model flag, all texts empty.
 void clearRomIdentity(RomIdentity& identity);

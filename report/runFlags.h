@@ -17,4 +17,7 @@ extern uint8_t driveOneAsked;  // /HD1
 extern uint8_t targetDrive;
 extern Text targetDriveName;
 
+// All of them 0 and the texts empty, as at start-up.
+void clearRunFlags();
+
 #endif

@@ -4,7 +4,6 @@
 #include "disktest/int0dCheck.h"
 #include "disktest/int13Check.h"
 #include "machine/machine.h"
-#include "measure/crc32.h"
 #include "motherboard/biosCheck.h"
 #include "motherboard/cpuClass.h"
 #include "report/format.h"
@@ -77,10 +76,10 @@ static bool helpAsked() {
 }
 
 static void takeRunSettings() {
-    // The tail read once: under DOS every read of it is a walk through the PSP.
+    // The tail read once for all its words, not once a word as argumentText
+    // does: under DOS every read of it is a walk through the PSP.
     Text tail = commandTail();
     int16_t count = tailWordCount(tail);
-    for (int i = 0; i < probeSwitchCount; ++i) *probeSwitches[i].flag = 0;
     for (int16_t w = 1; w <= count; ++w) {
         Text word = upperCase(tailWord(tail, w));
         for (int i = 0; i < probeSwitchCount; ++i)
@@ -129,9 +128,9 @@ static void runSections() {
 }
 
 int probeMain() {
+    clearRunFlags();
     uint8_t shown = startShown();
     if (shown == startShownNothing) writeBanner();
-    abortRequested = 0;
     if (argumentCount() > maxArguments) {
         consoleWriteLn("");
         consoleWriteLn("More than " + decimalDigits(maxArguments, 1) + " parameters in command line.");
@@ -152,20 +151,4 @@ int probeMain() {
     runSections();
     endOfRun();
     return 0;
-}
-
-void resetRunState() {
-    abortRequested = 0;
-    pauseDisabled = 0;
-    reportToFile = 0;
-    skipMotherboardCheck = 0;
-    skipIntCheck = 0;
-    driveOneAsked = 0;
-    targetDrive = 0;
-    targetDriveName = Text();
-    crcText = Text();
-    resetCpuClassState();
-    resetBiosCheckState();
-    resetExpansionRomState();
-    resetDiskTestState();
 }

@@ -13,11 +13,9 @@ void showHelp();
 Text getDateTimeString();
 void endOfRun();
 
-// The program entry; gives the process exit code.
+// The program entry; gives the process exit code. Every run starts from
+// the start-up state, also the second in one host process: the run flags
+// are cleared first, and each section starts from nothing found.
 int probeMain();
-
-// Puts every run-wide variable of the probe back to its start-up state
-// (all zero), so that one host process can make several runs.
-void resetRunState();
 
 #endif

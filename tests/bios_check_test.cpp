@@ -48,7 +48,7 @@ class BiosCheck : public ::testing::Test {
 protected:
     void start(const sim::MachineConfig& m, const char* cpuType = k8086) {
         run = std::make_unique<ProbeRun>(m);
-        resetRunState();
+        clearRunFlags();
         sim::install(&run->pc);
         pauseDisabled = 1;
         cpuTypeText = cpuType;

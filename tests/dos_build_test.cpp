@@ -98,7 +98,6 @@ Outcome runNative(const sim::MachineConfig& config, const std::vector<std::strin
     // exit status.
     pc.setFatalHandler([](const std::string& message) { throw std::runtime_error(message); });
     pc.setDosSwitches(switches);
-    resetRunState();
     sim::install(&pc);
     try {
         o.status = probeMain();

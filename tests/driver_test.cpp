@@ -133,7 +133,7 @@ TEST(Driver, WaitTextIsOverwrittenWithoutResidue) {
 class Writer : public ::testing::Test {
 protected:
     void SetUp() override {
-        resetRunState();
+        clearRunFlags();
         sim::install(&run.pc);
         run.openReportFile();
     }
@@ -261,7 +261,6 @@ TEST(Driver, AtEveryPauseTheFileOnDiskEndsWithTheLastLineShown) {
         },
         [] {});
     pc.setDosSwitches({"/FILE"});
-    resetRunState();
     sim::install(&pc);
     EXPECT_EQ(probeMain(), 0);
     sim::install(nullptr);

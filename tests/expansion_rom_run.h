@@ -69,7 +69,7 @@ inline SectionResult runSection(const std::vector<uint8_t>& image, bool pausing 
     config.keys = keys;
     testing_support::ProbeRun r(config);
     sim::install(&r.pc);
-    resetRunState();
+    clearRunFlags();
     pauseDisabled = pausing ? 0 : 1;
     reportToFile = 1;
     r.openReportFile();

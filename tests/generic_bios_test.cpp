@@ -82,7 +82,7 @@ TEST(GenericBios, Signatures) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.image.banner + " at " + std::to_string(c.image.offset));
         ProbeRun r(machineWith(c.image));
-        resetRunState();
+        clearRunFlags();
         sim::install(&r.pc);
         RomIdentity id;
         lookupMotherboardBios(id, "12D33FB8");  // whatever was there before

@@ -5,6 +5,7 @@
 #include "controller/expansionRom.h"
 #include "disktest/int0dCheck.h"
 #include "motherboard/biosCheck.h"
+#include "profiles/machines.h"
 #include "report/runFlags.h"
 #include "run/driver.h"
 #include "tests/support.h"
@@ -35,7 +36,7 @@ struct Section {
                      const char* controller = "36E44346")
         : run(m) {
         sim::install(&run.pc);
-        resetRunState();
+        clearRunFlags();
         pauseDisabled = 1;
         motherboardRom.isIbm5150 = ibm5150;
         motherboardRom.isIbm5160 = ibm5160;
@@ -209,8 +210,6 @@ TEST(Int0dVector, AbortEndsTheRunBeforeTheDiskTests) {
     ProbeRun r(machineWith(0x10, 0xF000, 0xFF23));
     r.pc.setDosSwitches({"/NOPAUSE"});
     sim::install(&r.pc);
-    resetRunState();
-    motherboardRom.isIbm5160 = 1;
     probeMain();
     auto lines = r.screenLines();
     EXPECT_GE(findLine(lines, "           Aborting ..."), 0);
@@ -223,7 +222,7 @@ TEST(Int0dVector, NoIntCheckSkipsWithoutReadingMemory) {
         ProbeRun r(machineWith(0x10, 0xF000, 0xFF23));
         r.pc.keyboard.addScript("k");
         sim::install(&r.pc);
-        resetRunState();
+        clearRunFlags();
         pauseDisabled = noPause;
         skipIntCheck = 1;
         motherboardRom.isIbm5160 = 1;
@@ -240,3 +239,22 @@ TEST(Int0dVector, NoIntCheckSkipsWithoutReadingMemory) {
 }
 
 }  // namespace
+
+// Each run starts from the start-up state, also the second in one process:
+// an IBM 5160 BIOS found in one run is not what section 4 sees in the next,
+// which skips section 2. (Nothing is reset between the runs.)
+TEST(Int0dVector, ASecondRunInOneProcessSeesNoModelOfTheFirst) {
+    auto config = sim::builtinMachine("ibm5160");
+    ASSERT_TRUE(config);
+    config->int0dSegment = 0xF000;
+    config->int0dOffset = 0xFF23;
+    const std::string unchanged = " PROBLEM - IBM 5160 BIOS, and interrupt 0Dh vector points to F000:FF23";
+    ProbeRun first(*config);
+    first.run({"/NOPAUSE"});
+    EXPECT_GE(findLine(first.screenLines(), unchanged), 0);
+    ProbeRun second(*config);
+    second.run({"/NOPAUSE", "/NOMBCHECK"});
+    auto lines = second.screenLines();
+    EXPECT_EQ(findLine(lines, unchanged), -1);
+    EXPECT_GE(findLine(lines, "| Part 5 of 5 - INT 13h                            |"), 0);
+}

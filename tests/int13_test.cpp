@@ -112,7 +112,7 @@ struct Section {
         disk = d.get();
         run.pc.setDisk(std::move(d));
         sim::install(&run.pc);
-        resetRunState();
+        clearRunFlags();
         pauseDisabled = 1;
         targetDrive = 0x80;
         targetDriveName = "Hard drive 0";
@@ -347,7 +347,7 @@ TEST(StatusDescriptions, EveryCodeGivesOneLineWithItsOwnDigits) {
                                  0x0C, 0x10, 0x11, 0x20, 0x40, 0x80, 0xBB, 0xCC, 0xFF};
     ProbeRun r;
     sim::install(&r.pc);
-    resetRunState();
+    clearRunFlags();
     for (int code = 1; code <= 255; ++code) describeStatus(static_cast<uint8_t>(code));
     auto lines = r.screenLines();
     ASSERT_EQ(lines.size(), 256u) << "one line per code";

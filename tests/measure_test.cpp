@@ -29,7 +29,7 @@ std::string hex8(uint32_t v) {
 class Measure : public ::testing::Test {
 protected:
     void SetUp() override {
-        resetRunState();
+        clearRunFlags();
         sim::install(&run.pc);
     }
     void place(uint16_t segment, const std::vector<uint8_t>& bytes) {
@@ -141,7 +141,7 @@ TEST_F(Measure, NegativeCountOfTheChecksumGoesThroughTheReportWithAPause) {
     const std::pair<int32_t, std::string> counts[] = {{-1, "-1"}, {INT_MIN, "-2147483648"}};
     for (const auto& [count, shown] : counts) {
         ProbeRun r{sim::MachineConfig()};
-        resetRunState();
+        clearRunFlags();
         sim::install(&r.pc);
         r.openReportFile();
         reportToFile = 1;
@@ -161,7 +161,7 @@ TEST_F(Measure, NegativeCountOfTheChecksumGoesThroughTheReportWithAPause) {
         EXPECT_EQ(abortRequested, 0) << "only the calculation is given up";
     }
     ProbeRun quiet{sim::MachineConfig()};
-    resetRunState();
+    clearRunFlags();
     sim::install(&quiet.pc);
     pauseDisabled = 1;
     quiet.pc.keyboard.addScript("k");

@@ -29,7 +29,6 @@ ProbeRun::~ProbeRun() { sim::install(nullptr); }
 
 int ProbeRun::run(const std::vector<std::string>& switches) {
     pc.setDosSwitches(switches);
-    resetRunState();
     sim::install(&pc);
     return probeMain();
 }

@@ -1,0 +1,3 @@
+#include "motherboard/biosBlock.h"
+
+const int32_t biosBlockSize = 8192;
