@@ -5,7 +5,9 @@
 # (options go to Google Benchmark, e.g. --benchmark_filter=crc), then runs
 # HDCPROBE.EXE on the emulated IBM XT (scripts/xt.sh, three runs side by
 # side on the project's boot floppy, then three on a common one made here,
-# then three on MS-DOS 2.00's floppy; --no-xt leaves them out), and
+# then three on MS-DOS 2.00's floppy, then on each floppy the same program
+# in one piece, build-dos/HDCONE.EXE, as DOS loaded it before it had a
+# small first part; --no-xt leaves them out), and
 # before those the page (scripts/web.sh) in chromium beside the native
 # program on the same two ROMs (bench/page.mjs; --no-web leaves it out). Prints
 # every figure with what it measures and, where it has one, its target.
@@ -88,6 +90,13 @@ if [ -f $dos_build/HDCPROBE.IMG ]; then
   quietly mformat -C -i "$work/common.img" -f 360 -B xt/freedos/BOOT.BIN ::
   quietly mcopy -i "$work/common.img" xt/freedos/KERNEL.SYS xt/freedos/COMMAND.COM "$work/common/CONFIG.SYS" \
     "$work/common/AUTOEXEC.BAT" "$work/common/FILLER.DAT" $dos_build/HDCPROBE.EXE ::
+  # the same with the program in one piece, in the same place
+  if [ -f $dos_build/HDCONE.EXE ]; then
+    cp $dos_build/HDCONE.EXE "$work/common/HDCPROBE.EXE"
+    quietly mformat -C -i "$work/common-one.img" -f 360 -B xt/freedos/BOOT.BIN ::
+    quietly mcopy -i "$work/common-one.img" xt/freedos/KERNEL.SYS xt/freedos/COMMAND.COM "$work/common/CONFIG.SYS" \
+      "$work/common/AUTOEXEC.BAT" "$work/common/FILLER.DAT" "$work/common/HDCPROBE.EXE" ::
+  fi
 fi
 glabios="--bios xt/roms/GLABIOS_0.2.6_8X.ROM --card xtide"
 turbo="--bios xt/roms/pcxtbios-3.1.bin --card rom --option-rom xt/roms/standin-25920437.bin --card xtide --rom-at D000"
@@ -107,8 +116,15 @@ if [ -f "$work/common.img" ]; then
 fi
 # shellcheck disable=SC2086
 { xt msdos2-glabios --dos msdos2 $glabios; xt msdos2-turbo --dos msdos2 $turbo; xt msdos2-turbo-nofile --dos msdos2 $turbo -- /NOPAUSE; wait; }
+# The program in one piece, the figures' before, on the same three floppies.
+if [ -f $dos_build/HDCONE.EXE ]; then
+  # shellcheck disable=SC2086
+  { xt one-glabios --program $dos_build/HDCONE.EXE $glabios
+    [ ! -f "$work/common-one.img" ] || xt one-common-glabios --floppy "$work/common-one.img" $glabios
+    xt one-msdos2-glabios --dos msdos2 --program $dos_build/HDCONE.EXE $glabios; wait; }
+fi
 for run in glabios turbo turbo-nofile common-glabios common-turbo common-turbo-nofile msdos2-glabios msdos2-turbo \
-           msdos2-turbo-nofile; do
+           msdos2-turbo-nofile one-glabios one-common-glabios one-msdos2-glabios; do
   [ -f "$work/$run.status" ] || continue
   case $(cat "$work/$run.status") in
     0) ;;
@@ -132,21 +148,49 @@ own() {
   minus "$(minus "$(seconds "$1" run)" "$(minus "$(seconds "$1" "Enter to banner")" "$(seconds "$1" "DOS loading HDCPROBE.EXE")")")" \
     "$(seconds "$1" wait)"
 }
-# loading RUN WHAT [BANNER-TARGET PART1-TARGET]: what a person at the
-# prompt waits for.
+# after RUN: the program's own run from Part 1 to its end.
+after() {
+  minus "$(awk -v a="$(seconds "$1" "DOS loading HDCPROBE.EXE")" -v b="$(seconds "$1" run)" 'BEGIN { printf "%.3f", a + b }')" \
+    "$(seconds "$1" "Enter to Part 1")"
+}
+# loading RUN WHAT [BANNER-TARGET PART1-TARGET [AFTER]]: what a person at
+# the prompt waits for; beside it the program in one piece, where it ran
+# (one-RUN), and PART1-TARGET "one" for no later than that one. Its run
+# from Part 1 to the end must be the same within 0.1 s, unless AFTER is
+# "moved": there the report lands past the program, as far as its file
+# is long.
 loading() {
   load=$(seconds "$1" "DOS loading HDCPROBE.EXE") banner=$(seconds "$1" "Enter to banner") part1=$(seconds "$1" "Enter to Part 1")
-  figure "$2: DOS loading HDCPROBE.EXE" "$load s"
-  figure "  its hand-over to the banner (unpacking, start-up)" "$(minus "$banner" "$load") s"
+  one= part1Target=$4
+  if [ -f "$work/one-$1/times.txt" ]; then
+    one=one-$1
+    [ "$part1Target" != one ] || part1Target=$(seconds "$one" "Enter to Part 1")
+  fi
+  [ "$part1Target" != one ] || part1Target=
+  figure "$2: DOS loading HDCPROBE.EXE (its first part)" "$load s"
+  figure "  its hand-over to the banner" "$(minus "$banner" "$load") s"
   aimed "  Enter to banner" "$banner" "$3"
-  aimed "  Enter to Part 1" "$part1" "$4"
+  aimed "  Enter to Part 1" "$part1" "$part1Target"
+  [ -n "$one" ] || return 0
+  figure "  in one piece: DOS loading, Enter to banner, to Part 1" \
+    "$(seconds "$one" "DOS loading HDCPROBE.EXE") s, $(seconds "$one" "Enter to banner") s, $(seconds "$one" "Enter to Part 1") s"
+  ran=$(after "$1") ranOne=$(after "$one")
+  moved=$(minus "$ran" "$ranOne")
+  moved=${moved#-}
+  if [ "${5:-}" = moved ]; then
+    figure "  from Part 1 to the end, in two parts and in one (the report elsewhere)" "$ran s, $ranOne s"
+  else
+    figure "  from Part 1 to the end, in two parts and in one" "$ran s, $ranOne s" "at most 0.1 s apart" \
+      "$(within "$moved" 0.1)"
+  fi
 }
 # floppy NAME PREFIX [GLABIOS-TARGET COST-TARGET WITH-TARGET WITHOUT-TARGET
-#        BANNER-TARGET PART1-TARGET]: the figures of one floppy; the targets
-# of the runs' own times are those of the program in one piece, 0.3 s added.
+#        BANNER-TARGET PART1-TARGET AFTER]: the figures of one floppy; the
+# targets of the runs' own times are those of the program in one piece,
+# 0.3 s added.
 floppy() {
   echo " $1:"
-  loading "${2}glabios" "GLaBIOS" "$7" "$8"
+  loading "${2}glabios" "GLaBIOS" "$7" "$8" "${9:-}"
   loading "${2}turbo" "Turbo XT"
   outside=$(own "${2}glabios")
   aimed "GLaBIOS, XUB at C8000h (sections 1-3): banner on, outside wait" "$outside" "$3"
@@ -173,10 +217,10 @@ figure "  GLaBIOS: section 2 (BIOS: sum, CRC-32 of 8 KB)" "$s2 s" "at most 0.45 
 s3=$(seconds glabios "Part 3 of 5")
 figure "  GLaBIOS: section 3 (option ROM, XUB), closing the file" "$s3 s" "at most 1.2 s" "$(within "$s3" 1.2)"
 if [ -f "$work/common-glabios.status" ]; then
-  floppy "a common floppy: FreeDOS, a 150 KB file, then HDCPROBE.EXE" common- 3.24 3.8 16.70 13.02 4.0 7.6
+  floppy "a common floppy: FreeDOS, a 150 KB file, then HDCPROBE.EXE" common- 3.24 3.8 16.70 13.02 2.0 5.5 moved
 fi
 # Its own disk driver, not IBM's: no target for what /FILE costs; the
 # others no worse than the program's in one piece (its own runs 0.3 s).
-floppy "MS-DOS 2.00's floppy (scripts/xt.sh --dos msdos2), laid out as the project's" msdos2- 2.87 "" 16.79 13.10 5.0 9.0
+floppy "MS-DOS 2.00's floppy (scripts/xt.sh --dos msdos2), laid out as the project's" msdos2- 2.87 "" 16.79 13.10 3.0 one
 [ -z "$check" ] || exit "$missed"
 exit 0

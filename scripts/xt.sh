@@ -371,8 +371,16 @@ else
   mcopy -i "$work/floppy.img" "$img" ::HDCPROBE.EXE
   mdel -i "$work/floppy.img" ::HOLE
 fi
-if [ -n "$program" ] && { [ -n "$floppy" ] || [ "$dos" = freedos ]; }; then
+if [ -n "$program" ] && [ -n "$floppy" ]; then
   mcopy -o -i "$work/floppy.img" "$program" ::HDCPROBE.EXE
+elif [ -n "$program" ] && [ "$dos" = freedos ]; then
+  # in the build's place for it: the 16 KB left free for the report (as
+  # scripts/dos.sh leaves them) held while it is written
+  mdel -i "$work/floppy.img" ::HDCPROBE.EXE
+  head -c 16384 /dev/zero > "$work/HOLE"
+  mcopy -i "$work/floppy.img" "$work/HOLE" ::
+  mcopy -i "$work/floppy.img" "$program" ::HDCPROBE.EXE
+  mdel -i "$work/floppy.img" ::HOLE
 fi
 # Where the program lies, and what the batch file does first and types.
 first= typed=HDCPROBE keys=KEYS.TXT report=::HDCPROBE.TXT flop2=()
