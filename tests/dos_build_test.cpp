@@ -320,6 +320,30 @@ TEST_F(DosBuild, AFileWithoutThisBuildsRestEndsInOneLine) {
             }
 }
 
+// A screen already full, as DOS's usually is: the first part's lines past
+// the bottom row are held and brought in by one scroll, as the program's
+// own console does, in every mode, for a run, the help and the refusal.
+TEST_F(DosBuild, FromAFullScreenTheFirstPartScrollsAsTheProgramDoes) {
+    const auto fullScreen = [](sim::Pc& pc) {
+        pc.report.keepInMemory();
+        for (int i = 0; i < 30; ++i) {
+            std::string line = "C>ECHO " + std::to_string(i);
+            pc.console.writeLn(line.data(), line.size());
+        }
+    };
+    for (int mode : {3, 7, 4})
+        for (const std::vector<std::string>& switches :
+             {std::vector<std::string>{"/NOPAUSE"}, {"/?"}, {"/FILE", "/NOPAUSE", "/HD1", "/NOMBCHECK", "/NOINTCHECK"}}) {
+            Case c;
+            c.name = "video mode " + std::to_string(mode) + ", " + switches[0] + ", " + std::to_string(switches.size());
+            c.switches = switches;
+            c.setup = fullScreen;
+            sim::EmulatorOptions options;
+            options.videoMode = static_cast<uint8_t>(mode);
+            expectSame(c, nullptr, options);
+        }
+}
+
 TEST_F(DosBuild, AReportFileThatCannotBeWrittenEndsBothRunsAlike) {
     std::string dir = testing_support::makeTempDir();
     ASSERT_EQ(symlink("/dev/full", (dir + "/HDCPROBE.TXT").c_str()), 0);
