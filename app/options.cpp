@@ -519,9 +519,9 @@ std::string usageText() {
            "Everything from the first word that does not begin with \"-\" (or after \"--\")\n"
            + dosSwitchesParagraph() + optionLines()
            + "\n"
-           "Exit status: 0 for every run of the probe, 1 when the report file or the\n"
-           "screen cannot be written, 2 for a bad option, value or image file, 130 after\n"
-           "Ctrl-C.\n"
+           "Exit status: 0 for every run of the probe, 1 when the report file (once made)\n"
+           "or the screen cannot be written, 2 for a bad option, value or image file, 3\n"
+           "when the report file cannot be created, 130 after Ctrl-C.\n"
            "With --identify: 0 every file identified; 7 none left unidentified, but some\n"
            "held no ROM image (text, an empty file); 8 some identified, some not (what\n"
            "cannot be read counts as not identified); 9 none identified; 2 a usage\n"
