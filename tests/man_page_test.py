@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The man page renders without a warning under groff -man -ww, and names
 every option that --help names, and no other, each with the value --help
-shows it with; its DOS switches are the probe's switch list.
+shows it with; its DOS switches are the probe's switch list, and its exit
+statuses the ones --help gives.
 
 usage: man_page_test.py HDCPROBE MANPAGE"""
 import re
@@ -77,6 +78,22 @@ def main():
     wrapped = any(re.match(r"^ {5,}\S", line) for line in listing.splitlines())
     if wrapped and re.search(r"list-machines\s.*?one line each", page.replace("\\-", "-").replace("\n", " ")):
         failures.append("the man page says --list-machines gives one line each; its entries wrap")
+    # The exit statuses that --help gives for a report run, --identify and
+    # --dos-program are the ones the man page's EXIT STATUS gives for each.
+    status = re.compile(r"(?<![\w.-])(\d+)\s+(?=[a-z])")
+    help_exit = help_text[help_text.find("Exit status:"):]
+    help_parts = re.split(r"^With (?=--identify:|--dos-program:)", help_exit, flags=re.M)
+    page_parts = re.split(r"^\.BR \\-\\-(?=identify|dos\\-program)", section(page, "EXIT STATUS"), flags=re.M)
+    for what, in_help, in_page in zip(["a report run", "--identify", "--dos-program"], help_parts, page_parts):
+        in_help = set(status.findall(in_help))
+        in_page = set(re.findall(r"^\.B (\d+)$", in_page, re.M))
+        if not in_help or in_help != in_page:
+            failures.append("exit statuses of %s: --help gives %s, the man page %s"
+                            % (what, sorted(in_help, key=int), sorted(in_page, key=int)))
+    if len(help_parts) != 3 or len(page_parts) != 3:
+        failures.append("--help and the man page each give three lists of exit statuses: %d and %d"
+                        % (len(help_parts), len(page_parts)))
+
     for f in failures:
         print(f)
     if not failures:
