@@ -15,6 +15,7 @@
 #include "sim/standin.h"
 #include "tests/support.h"
 
+using testing_support::blockHeads;
 using testing_support::runProgram;
 using testing_support::writeFile;
 
@@ -42,17 +43,6 @@ void run(const std::string& dir, const std::string& command) {
 std::vector<uint8_t> bytesOf(const std::string& path) {
     const std::string text = testing_support::readFile(path);
     return std::vector<uint8_t>(text.begin(), text.end());
-}
-
-std::vector<std::string> heads(const std::string& text) {
-    std::vector<std::string> found;
-    std::istringstream in(text);
-    bool next = true;
-    for (std::string line; std::getline(in, line);) {
-        if (next) found.push_back(line);
-        next = line.empty();
-    }
-    return found;
 }
 
 void put(std::vector<uint8_t>& out, uint32_t v, int bytes) {
@@ -279,13 +269,13 @@ TEST(Archives, EveryFormMemberByMember) {
     // Every member identified: each came out of its archive byte for byte.
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(heads(r.out), expected);
+    EXPECT_EQ(blockHeads(r.out), expected);
     // The same read from memory, as a pipe's bytes are held.
     for (const Form& f : kForms) {
         const std::string path = dir + "/" + f.file;
         std::ostringstream out, err;
         EXPECT_EQ(app::identifyHeld(path, bytesOf(path), false, out, err), 0) << f.file << "\n" << err.str();
-        EXPECT_EQ(heads(out.str()).size(), alone(f.file) ? 1u : 2u) << f.file;
+        EXPECT_EQ(blockHeads(out.str()).size(), alone(f.file) ? 1u : 2u) << f.file;
     }
 }
 
@@ -312,7 +302,8 @@ TEST(Archives, OneLevelDeepAndEmptyOnes) {
     run(src, "mkdir -p folder && tar -cf ../folders.tar folder");
     writeFile(dir + "/empty.zip", {'P', 'K', 5, 6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
     auto r = runProgram({"--identify", dir + "/nested.tar", dir + "/folders.tar", dir + "/empty.zip"});
-    EXPECT_EQ(heads(r.out), (std::vector<std::string>{dir + "/nested.tar:deflated.zip", dir + "/nested.tar:bios.bin.gz"}));
+    EXPECT_EQ(blockHeads(r.out),
+              (std::vector<std::string>{dir + "/nested.tar:deflated.zip", dir + "/nested.tar:bios.bin.gz"}));
     for (const char* note : {"  Note                  = a ZIP archive inside the archive, not opened\n",
                              "  Note                  = a gzip file inside the archive, not opened\n"})
         EXPECT_NE(r.out.find(note), std::string::npos) << r.out;
@@ -336,7 +327,7 @@ TEST(Archives, SizesBoundedBeforeAnythingIsDecompressed) {
     const std::string tooLarge = ": too large for a ROM image: over 1 MB after decompression\n";
     EXPECT_EQ(r.err, "hdcprobe: " + dir + "/big.bin.gz:big.bin" + tooLarge + "hdcprobe: " + dir + "/big.tar.xz:big.bin"
                          + tooLarge + "hdcprobe: " + dir + "/declared.zip:big.bin" + tooLarge);
-    EXPECT_EQ(heads(r.out), (std::vector<std::string>{dir + "/big.tar.xz:bios.bin", dir + "/declared.zip:wd.bin"}));
+    EXPECT_EQ(blockHeads(r.out), (std::vector<std::string>{dir + "/big.tar.xz:bios.bin", dir + "/declared.zip:wd.bin"}));
     EXPECT_EQ(r.status, 8);
 }
 
@@ -414,7 +405,7 @@ TEST(Archives, StandardInputIsTheFileDash) {
     const std::string rom = testing_support::readFile(dir + "/src/wd.bin");
     auto file = runProgram({"--identify", "-"}, rom);
     EXPECT_EQ(file.status, 0) << file.err;
-    EXPECT_EQ(heads(file.out), std::vector<std::string>{"-"});
+    EXPECT_EQ(blockHeads(file.out), std::vector<std::string>{"-"});
     auto archive = runProgram({"--identify", "--format", "json", "-"}, testing_support::readFile(dir + "/set.tar.xz"));
     EXPECT_EQ(archive.status, 0) << archive.err;
     EXPECT_NE(archive.out.find("\"path\": \"-\",\n    \"path_hex\": \"2D\",\n    \"member\": \"wd.bin\""), std::string::npos)
@@ -424,7 +415,7 @@ TEST(Archives, StandardInputIsTheFileDash) {
         testing_support::onAPipe(zip);
         dup2(3, 0);
     });
-    EXPECT_EQ(heads(piped.out), (std::vector<std::string>{"-:bios.bin", "-:wd.bin"})) << piped.err;
+    EXPECT_EQ(blockHeads(piped.out), (std::vector<std::string>{"-:bios.bin", "-:wd.bin"})) << piped.err;
     auto empty = runProgram({"--identify", "-"});
     EXPECT_EQ(empty.err, "hdcprobe: -: the file is empty\n");
     EXPECT_EQ(empty.status, 7);

@@ -16,7 +16,9 @@
 #include "sim/standin.h"
 #include "tests/support.h"
 
+using testing_support::blockHeads;
 using testing_support::runProgram;
+using testing_support::splitLines;
 using testing_support::writeFile;
 
 namespace {
@@ -103,30 +105,11 @@ std::string between(const std::string& text, const std::string& from, const std:
     return text.substr(a, text.find(to, a) - a);
 }
 
-// The first line of each block.
-std::vector<std::string> heads(const std::string& text) {
-    std::vector<std::string> found;
-    std::istringstream in(text);
-    bool next = true;
-    for (std::string line; std::getline(in, line);) {
-        if (next) found.push_back(line);
-        next = line.empty();
-    }
-    return found;
-}
-
 size_t columns(const std::string& line) {
     size_t n = 0;
     for (char c : line)
         if ((static_cast<uint8_t>(c) & 0xC0) != 0x80) ++n;
     return n;
-}
-
-std::vector<std::string> splitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
 }
 
 void expectNarrow(const std::string& text, const std::string& what) {
@@ -412,9 +395,10 @@ TEST(Identify, OptionRomsInsideBiosImagesAndAtTheTopOfAChip) {
     EXPECT_EQ(doc[1]["offset"], 0x10000);
     EXPECT_EQ(doc[1]["address"], 0xF0000);
     EXPECT_EQ(doc[1]["identified_by"], "XTIDE title");
-    EXPECT_EQ(heads(r.out), (std::vector<std::string>{dir + "/flash.bin", dir + "/flash.bin at offset 10000h",
-                                                      dir + "/chip.bin", dir + "/chip.bin at offset 00000h",
-                                                      dir + "/top-ff.bin", dir + "/top-00.bin", dir + "/rom-code.bin"}));
+    EXPECT_EQ(blockHeads(r.out),
+              (std::vector<std::string>{dir + "/flash.bin", dir + "/flash.bin at offset 10000h", dir + "/chip.bin",
+                                        dir + "/chip.bin at offset 00000h", dir + "/top-ff.bin", dir + "/top-00.bin",
+                                        dir + "/rom-code.bin"}));
     const std::string xubBlock =
         "  Declared size         = 16 KB (third byte is 20)\n"
         "                          large for an XT-class hard disk controller\n"
@@ -486,9 +470,9 @@ TEST(Identify, FoldersAndArchivesMemberByMember) {
                      "decompression\n"
                      "hdcprobe: " + roms + "/e-broken.rom: a damaged ZIP archive: cannot read its list of members\n"
                      "hdcprobe: " + roms + "/f-stored.zip:bad.bin: damaged: its CRC does not match the archive's\n");
-    EXPECT_EQ(heads(r.out), (std::vector<std::string>{roms + "/a-readme.txt", roms + "/b-sub/wd.bin",
-                                                      roms + "/d-set.zip:xt/bios.bin", roms + "/d-set.zip:notes.txt",
-                                                      roms + "/d-set.zip:inner.zip", roms + "/f-stored.zip:good.bin"}));
+    EXPECT_EQ(blockHeads(r.out), (std::vector<std::string>{roms + "/a-readme.txt", roms + "/b-sub/wd.bin",
+                                                           roms + "/d-set.zip:xt/bios.bin", roms + "/d-set.zip:notes.txt",
+                                                           roms + "/d-set.zip:inner.zip", roms + "/f-stored.zip:good.bin"}));
     EXPECT_NE(r.out.find("= 2FE57EA0\n  CRC32 indicates       = IBM revision 05/09/86"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find(roms + "/d-set.zip:inner.zip\n  File                  = " + std::to_string(inner.size())),
               std::string::npos);
@@ -740,7 +724,7 @@ TEST(Identify, NoLineOfIdentifyHelpOrMachineListIsWiderThan80Columns) {
     auto id = runProgram({"--identify", dir});
     ASSERT_NE(id.out.find("  CRC32 indicates       = \"T U R B O - XT 1986\""), std::string::npos) << id.out;
     // But the headings: a path is never broken, so that it can be copied.
-    EXPECT_EQ(heads(id.out), (std::vector<std::string>{deep + "/big.bin", deep + "/turbo.bin"}));
+    EXPECT_EQ(blockHeads(id.out), (std::vector<std::string>{deep + "/big.bin", deep + "/turbo.bin"}));
     std::string details;
     for (const std::string& line : splitLines(id.out))
         if (line.rfind(dir, 0) != 0) details += line + "\n";
@@ -761,8 +745,9 @@ TEST(Identify, NamesWithControlCharactersOrBytesThatAreNoUtf8) {
     writeFile(dir + "/caf\xe9.bin", optionRom(0x0B412C56));
     writeZip(dir + "/set.zip", {{"r\x1b[2Jom.bin", optionRom(0x0B412C56)}});
     auto r = runProgram({"--identify", dir, dir + "/gone\x07.bin"});
-    EXPECT_EQ(heads(r.out), (std::vector<std::string>{"\"" + dir + "/a\\tb\\033[31m/x.bin\"", "\"" + dir + "/caf\\351.bin\"",
-                                                      "\"" + dir + "/set.zip:r\\033[2Jom.bin\""}));
+    EXPECT_EQ(blockHeads(r.out),
+              (std::vector<std::string>{"\"" + dir + "/a\\tb\\033[31m/x.bin\"", "\"" + dir + "/caf\\351.bin\"",
+                                        "\"" + dir + "/set.zip:r\\033[2Jom.bin\""}));
     EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
     EXPECT_EQ(r.err, "hdcprobe: \"" + dir + "/gone\\a.bin\": cannot open: No such file or directory\n");
     auto json = runProgram({"--identify", "--format", "json", dir + "/caf\xe9.bin", dir + "/set.zip"});
@@ -785,7 +770,7 @@ TEST(Identify, PipesAreReadAndAFifoWithoutAWriterIsSaidNotWaitedOn) {
     const auto rom = optionRom(0x0B412C56);
     auto piped = runProgram({"--identify", "/dev/fd/3"}, "", "", [&] { testing_support::onAPipe(rom); });
     EXPECT_EQ(piped.status, 0) << piped.err;
-    EXPECT_EQ(heads(piped.out), std::vector<std::string>{"/dev/fd/3"});
+    EXPECT_EQ(blockHeads(piped.out), std::vector<std::string>{"/dev/fd/3"});
     EXPECT_NE(piped.out.find("  Kind                  = option ROM (55h AAh), 8192 bytes\n"), std::string::npos)
         << piped.out;
     // An archive on a pipe, read once and held.
@@ -794,7 +779,7 @@ TEST(Identify, PipesAreReadAndAFifoWithoutAWriterIsSaidNotWaitedOn) {
     auto archive = runProgram({"--identify", "/dev/fd/3"}, "", "",
                               [&] { testing_support::onAPipe(std::vector<uint8_t>(zip.begin(), zip.end())); });
     EXPECT_EQ(archive.status, 0) << archive.err;
-    EXPECT_EQ(heads(archive.out), (std::vector<std::string>{"/dev/fd/3:a.bin", "/dev/fd/3:b.bin"}));
+    EXPECT_EQ(blockHeads(archive.out), (std::vector<std::string>{"/dev/fd/3:a.bin", "/dev/fd/3:b.bin"}));
 
     ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0644), 0);
     auto fifo = runProgram({"--identify", dir + "/fifo"});
@@ -1064,7 +1049,7 @@ TEST(Identify, ChipPairsInAFolderAndTheMachineTablesDumps) {
         EXPECT_NE(at->find(c.lines), std::string::npos) << c.head << "\n" << *at;
     }
     // Each pair once, under both its files' names, and never its files alone.
-    const std::vector<std::string> names = heads(r.out);
+    const std::vector<std::string> names = blockHeads(r.out);
     for (const char* alone : {"/pc1512/40043.ic129", "/pc1512/40044.ic132", "/m240/m240 odd.bin", "/kaypro/a.bin"})
         EXPECT_EQ(std::count(names.begin(), names.end(), dir + alone), 0) << alone << "\n" << r.out;
     EXPECT_EQ(std::count(names.begin(), names.end(), dir + "/pc1512/40043.ic129+" + dir + "/pc1512/40044.ic132"), 1);

@@ -79,6 +79,23 @@ std::vector<std::string> crlfLines(const std::string& text) {
     return lines;
 }
 
+std::vector<std::string> splitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+std::vector<std::string> blockHeads(const std::string& text) {
+    std::vector<std::string> found;
+    bool next = true;
+    for (const std::string& line : splitLines(text)) {
+        if (next) found.push_back(line);
+        next = line.empty();
+    }
+    return found;
+}
+
 std::string makeTempDir() {
     const char* base = std::getenv("TMPDIR");
     std::string pattern = std::string(base && *base ? base : "/tmp") + "/hdcprobe-test-XXXXXX";

@@ -49,6 +49,11 @@ std::vector<std::string> sectionBody(const std::vector<std::string>& lines, cons
 int findLine(const std::vector<std::string>& lines, const std::string& text, int from = 0);
 // The lines of a CRLF text (the report file), without their line ends.
 std::vector<std::string> crlfLines(const std::string& text);
+// The lines of a text ended by line feeds, without them.
+std::vector<std::string> splitLines(const std::string& text);
+// The first line of each block of a text whose blocks an empty line
+// parts, as --identify's are.
+std::vector<std::string> blockHeads(const std::string& text);
 
 // Result of running the built program.
 struct ProgramResult {

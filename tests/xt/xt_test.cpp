@@ -32,13 +32,7 @@ const std::vector<std::string> kGlabiosXtide = {"--bios", kSource + "/xt/roms/GL
 
 using testing_support::readFile;
 using testing_support::shellQuote;
-
-std::vector<std::string> splitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
+using testing_support::splitLines;
 
 std::string rtrim(std::string s) {
     s.erase(s.find_last_not_of(' ') + 1);
