@@ -18,6 +18,7 @@ cpu 8086
 org 0
 
 %include "version.inc"
+%include "start.inc"
 
 WAIT_TICKS  equ 56      ; 3000 ms as the program's delay counts it: ceil(3000 / 54.9254) + 1
 HELD_ROWS   equ 24      ; rows held back at the bottom, at most 80 columns
@@ -136,26 +137,7 @@ startProgram:
             mov [bx], al
             mov dx, cs
             add dx, [paragraphs]
-            mov ax, [programSS]
-            add ax, dx
-            mov bx, [programSP]
-            mov cx, [programCS]
-            add cx, dx
-            mov si, [programIP]
-            mov di, [savedAX]
-            mov dx, [psp]
-            ; interrupts off while SS and SP disagree (early 8088s do not
-            ; hold them off after a move to SS)
-            cli
-            mov ss, ax
-            mov sp, bx
-            sti
-            push cx
-            push si
-            mov ds, dx
-            mov es, dx
-            mov ax, di
-            retf
+            START_PROGRAM [psp]
 
 ; One line on standard error, on a line of its own, and exit code 1.
 notLoaded:
@@ -302,16 +284,7 @@ unpacked:
             add dx, [paragraphs]
             mov si, [restAt]
             mov cx, [relocations]
-            jcxz .relocated
-.relocate:
-            lodsw
-            mov bx, ax
-            lodsw
-            add ax, dx
-            mov es, ax
-            add [es:bx], dx
-            loop .relocate
-.relocated:
+            RELOCATE
             clc
 .ret:
             ret

@@ -37,6 +37,7 @@ entry:
             mov bp, [sourceEnd]
             std
             xor ax, ax
+%include "start.inc"
 %include "lz4.inc"
 
 unpacked:
@@ -45,35 +46,7 @@ unpacked:
             add dx, [paragraphs]
             mov si, table
             mov cx, [relocations]
-            jcxz start
-relocate:
-            lodsw
-            mov bx, ax
-            lodsw
-            add ax, dx
-            mov es, ax
-            add [es:bx], dx
-            loop relocate
-start:
-            mov ax, [programSS]
-            add ax, dx
-            mov bx, [programSP]
-            mov cx, [programCS]
-            add cx, dx
-            mov si, [programIP]
-            mov di, [savedAX]
-            mov dx, [savedDS]
-            ; interrupts off while SS and SP disagree (early 8088s do not
-            ; hold them off after a move to SS)
-            cli
-            mov ss, ax
-            mov sp, bx
-            sti
-            push cx
-            push si
-            mov ds, dx
-            mov es, dx
-            mov ax, di
-            retf
+            RELOCATE
+            START_PROGRAM [savedDS]
 
 table:
