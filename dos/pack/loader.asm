@@ -272,11 +272,6 @@ loadRest:
 .found:
             mov ax, cs
             mov es, ax
-            mov si, [source]
-            mov di, [target]
-            mov bp, [sourceEnd]
-            std
-            xor ax, ax
 %include "lz4.inc"
 unpacked:
             cld

@@ -12,6 +12,8 @@ bits 16
 cpu 8086
 org 0
 
+%include "start.inc"
+
 ; Filled in by the packer; the first word tells it where they end.
             dw entry
 paragraphs  dw 0        ; the program's load segment, less L
@@ -32,12 +34,6 @@ entry:
             mov ax, cs
             mov ds, ax
             mov es, ax
-            mov si, [source]
-            mov di, [target]
-            mov bp, [sourceEnd]
-            std
-            xor ax, ax
-%include "start.inc"
 %include "lz4.inc"
 
 unpacked:
