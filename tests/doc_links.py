@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Every relative link in README.md and docs/*.md leads to a file of the
-tree, and an anchor (#...) to a heading of that file, named as GitHub
+"""Every relative link in README.md, docs/*.md and the folders' README.md
+files leads to a file of the tree, and an anchor (#...) to a heading of that file, named as GitHub
 names them. usage: doc_links.py [SOURCE_DIR]"""
 import os
 import re
@@ -57,6 +57,11 @@ def main():
     docs = os.path.join(root, "docs")
     if os.path.isdir(docs):
         pages += sorted(os.path.join(docs, p) for p in os.listdir(docs) if p.endswith(".md"))
+    # The folders' own READMEs, not those of build trees or npm's packages.
+    for folder, subfolders, files in os.walk(root):
+        subfolders[:] = sorted(d for d in subfolders if not d.startswith(("build", ".", "node_modules", "dist")))
+        if folder != root and "README.md" in files:
+            pages.append(os.path.join(folder, "README.md"))
     bad, count = [], 0
     for page in pages:
         with open(page, encoding="utf-8") as f:
