@@ -233,6 +233,13 @@ def main():
             said = re.findall(r"about (\d+) KB\s+of\s+free\s+memory", doc)
             check(said == [str(kb)], "%s: says about %s KB of free memory, the build needs %d bytes (about %d KB)"
                   % (name, said, memory_to_run(read(exe_path)), kb))
+        # So is the size on disk, in the README and the same page.
+        size = os.path.getsize(exe_path)
+        readme = read(os.path.join(source, "README.md")).decode()
+        for name, doc in (("README.md", readme), ("docs/real-xt.md", real_xt)):
+            said = re.findall(r"one\s+file\s+of\s+about\s+(\d+)\s+KB", doc)
+            check(said == [str(round(size / 1024))], "%s: says HDCPROBE.EXE is one file of about %s KB, the build's is %d bytes"
+                  % (name, said, size))
         boot = re.findall(r"Booting the floppy takes ([\d.]+ to [\d.]+ s)", text)
         emulated = " ".join(read(os.path.join(source, "docs", "emulated-xt.md")).decode().split())
         check(len(boot) == 1 and "program starts %s after power-on" % boot[0] in emulated,
