@@ -72,9 +72,11 @@
   // behind a button.
   // name is a file's, or EVEN+ODD for two chips, whose files are given;
   // bytes are what the program reads (of a pair, both interleaved).
-  async function identify(name, files, bytes, pair = false) {
-    const text = await run(['--identify', '--', name], files);
-    const json = await run(['--identify', '--format', 'json', '--', name], files);
+  // arg is what the program is given: the name, or a folder whose walk
+  // gives just that name's block.
+  async function identify(name, files, bytes, pair = false, arg = name) {
+    const text = await run(['--identify', '--', arg], files);
+    const json = await run(['--identify', '--format', 'json', '--', arg], files);
     const card = el('div', { className: 'file' });
     card.dataset.name = name;
     card.dataset.status = String(text.status);
@@ -197,6 +199,49 @@
     return new Uint8Array(await file.slice(0, archive ? largestArchive : largestImage + 1).arrayBuffer());
   }
 
+  // The chips that the program's walk of a folder pairs (two files of one
+  // size side by side, neither named alone): each folder's own files
+  // walked once, by the path of each pair's first file.
+  async function pairsIn(taken) {
+    const folders = new Map();
+    for (const f of taken) {
+      const cut = f.name.lastIndexOf('/');
+      if (cut < 0) continue;
+      const folder = f.name.slice(0, cut);
+      if (!folders.has(folder)) folders.set(folder, []);
+      folders.get(folder).push(f);
+    }
+    const pairs = new Map();
+    for (const [folder, list] of folders) {
+      if (list.length < 2) continue;
+      const r = await run(['--identify', '--format', 'json', '--', folder], list.map((f) => [f.name, f.bytes]));
+      let results = [];
+      try { results = JSON.parse(utf8.decode(r.out)); } catch (e) { continue; }
+      for (const x of results) {
+        if (!x.paired_as) continue;
+        const [first, second] = x.parts.map((n) => list.find((f) => f.name === n));
+        if (first && second) pairs.set(first.name, { folder, first, second, interleaved: x.paired_as === 'even and odd chips' });
+      }
+    }
+    return pairs;
+  }
+
+  // The image a pair is: even and odd bytes, or low and high halves.
+  function joined(pair) {
+    const a = pair.first.bytes, b = pair.second.bytes;
+    const both = new Uint8Array(a.length * 2);
+    if (pair.interleaved) {
+      for (let i = 0; i < a.length; ++i) {
+        both[2 * i] = a[i];
+        both[2 * i + 1] = b[i];
+      }
+    } else {
+      both.set(a);
+      both.set(b, a.length);
+    }
+    return both;
+  }
+
   // Files in the order given (a folder's in name order, as the program
   // walks one), one at a time.
   let queue = Promise.resolve();
@@ -204,12 +249,22 @@
     const sorted = list.slice().sort((a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : 0));
     queue = queue.then(async () => {
       $('status').textContent = 'identifying ...';
-      for (const f of sorted) {
-        const bytes = await contents(f.file);
-        items.push({ name: f.name, bytes });
-        for (const id of ['even', 'odd']) $(id).append(el('option', { value: String(items.length - 1) }, f.name));
+      const taken = [];
+      for (const f of sorted) taken.push({ name: f.name, bytes: await contents(f.file) });
+      const pairs = await pairsIn(taken);
+      const seconds = new Set(Array.from(pairs.values(), (p) => p.second.name));
+      for (const { name, bytes } of taken) {
+        items.push({ name, bytes });
+        for (const id of ['even', 'odd']) $(id).append(el('option', { value: String(items.length - 1) }, name));
         $('pairUp').disabled = items.length === 0;
-        await identify(f.name, [[f.name, bytes]], bytes);
+        const pair = pairs.get(name);
+        if (pair) {
+          // Shown as the walk of a folder holding just the two shows it.
+          const files = [[pair.first.name, pair.first.bytes], [pair.second.name, pair.second.bytes]];
+          await identify(pair.first.name + '+' + pair.second.name, files, joined(pair), true, pair.folder);
+        } else if (!seconds.has(name)) {
+          await identify(name, [[name, bytes]], bytes);
+        }
       }
       document.body.dataset.identified = String(items.length);
       $('status').textContent = '';

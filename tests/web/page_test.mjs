@@ -238,6 +238,30 @@ test('the page against the host program', async (t) => {
     }
   });
 
+  await t.test('two chips side by side in a picked folder: as the program walks that folder', async () => {
+    const top = fs.mkdtempSync(path.join(os.tmpdir(), 'hdcprobe-page-folder-'));
+    const chips = path.join(top, 'chips');
+    fs.mkdirSync(chips);
+    for (const f of ['at-even.bin', 'at-odd.bin', 'odd.txt']) fs.copyFileSync(path.join(dir, f), path.join(chips, f));
+    await page.setInputFiles('#pickFolder', chips);
+    const name = 'chips/at-even.bin+chips/at-odd.bin';
+    const card = page.locator(`.file[data-name="${name}"]`);
+    await card.waitFor();
+    await page.locator('.file[data-name="chips/odd.txt"]').waitFor();
+    assert.equal(await page.locator('.file[data-name="chips/at-odd.bin"]').count(), 0, 'the second chip has a card of its own');
+    const shown = await card.evaluate((c) => ({ status: Number(c.dataset.status),
+      text: c.querySelector('.text').textContent, json: c.querySelector('.json').textContent }));
+    // The host on a folder of the two chips alone gives just the pair's block.
+    fs.rmSync(path.join(chips, 'odd.txt'));
+    const text = spawnSync(hdcprobe, ['--identify', 'chips'], { cwd: top });
+    const json = spawnSync(hdcprobe, ['--identify', '--format', 'json', 'chips'], { cwd: top });
+    fs.rmSync(top, { recursive: true });
+    assert.ok(Buffer.from(shown.text).equals(text.stdout), `${name}: the text differs\npage:\n${shown.text}\nhost:\n${text.stdout}`);
+    assert.equal(shown.status, text.status);
+    assert.ok(Buffer.from(shown.json).equals(json.stdout), `${name}: the JSON differs`);
+    assert.match(shown.text, /joined as even and odd chips/);
+  });
+
   const cases = [
     { bios: 'xt-bios.bin', rom: 'wdxt.bin' },
     { bios: 'pcxtbios-3.1.bin', rom: 'ide_xt-v2.0.0b3.bin' },
