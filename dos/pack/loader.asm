@@ -274,12 +274,7 @@ loadRest:
             mov es, ax
 %include "lz4.inc"
 unpacked:
-            cld
-            mov dx, cs
-            add dx, [paragraphs]
-            mov si, [restAt]
-            mov cx, [relocations]
-            RELOCATE
+            RELOCATE [restAt]
             clc
 .ret:
             ret

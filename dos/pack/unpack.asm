@@ -37,12 +37,7 @@ entry:
 %include "lz4.inc"
 
 unpacked:
-            cld
-            mov dx, cs
-            add dx, [paragraphs]
-            mov si, table
-            mov cx, [relocations]
-            RELOCATE
+            RELOCATE table
             START_PROGRAM [savedDS]
 
 table:
