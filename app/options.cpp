@@ -524,8 +524,8 @@ std::string usageText() {
            "when the report file cannot be created, 130 after Ctrl-C.\n"
            "With --identify: 0 every file identified; 7 none left unidentified, but some\n"
            "held no ROM image (text, an empty file); 8 some identified, some not (what\n"
-           "cannot be read counts as not identified); 9 none identified; 2 a usage\n"
-           "error or no file found; 1 an output error.\n"
+           "cannot be read counts as not identified); 9 some not identified and none\n"
+           "identified; 2 a usage error or no file found; 1 an output error.\n"
            "With --dos-program: the program's own exit code; 1 when the run had to be\n"
            "stopped (an instruction its processor lacks, a service not provided, the\n"
            "instruction limit); 2 for a file that is not a DOS program.\n";
