@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -33,6 +34,8 @@ using identify::Json;
 using identify::jsonOf;
 using identify::textBlock;
 using identify::tooLarge;
+
+using Member = ArchiveMember;
 
 // An archive read from a pipe is held whole; up to this size.
 constexpr size_t kPipedArchiveMaxSize = 64u << 20;
@@ -76,36 +79,66 @@ public:
     // The members of the archive path, read from the file or, given them,
     // from its bytes.
     void archive(const std::string& path, const ArchiveForm& form, const std::vector<uint8_t>* bytes = nullptr) {
-        auto take = [&](const std::string& member, const std::vector<uint8_t>& b) {
-            Found f = named(path, member);
-            if (b.empty()) return fail(f, "the member is empty", true, true);
-            report(f, b);
+        // The members are held back until the archive's end, so that two
+        // chips side by side are paired as a folder's are; past 64 MB of
+        // them, the rest go one by one.
+        std::vector<Member> held;
+        size_t heldBytes = 0;
+        bool streaming = false;
+        auto hold = [&](Member m) {
+            if (streaming) return member(path, m);
+            heldBytes += m.bytes.size();
+            held.push_back(std::move(m));
+            if (heldBytes <= kPipedArchiveMaxSize) return;
+            for (const Member& h : held) member(path, h);
+            held.clear();
+            streaming = true;
         };
+        auto take = [&](const std::string& name, const std::vector<uint8_t>& b) { hold({name, b, ""}); };
         bool faulted = false;
-        auto fault = [&](const std::string& member, const std::string& reason) {
-            Found f = named(path, member);
-            fail(f, reason, true);
+        auto fault = [&](const std::string& name, const std::string& reason) {
+            hold({name, {}, reason});
             faulted = true;
         };
         const int n = bytes ? identify::readArchive(path, *bytes, form, take, fault)
                             : identify::readArchive(path, form, take, fault);
+        if (!streaming) members(path, held);
         if (n == 0 && !faulted) {
             Found f = named(path);
             fail(f, "an empty " + std::string(form.what) + ": it holds no file", true, true);
         }
     }
 
-    // Members unpacked elsewhere, each with its bytes or why it could not be.
-    void members(const std::string& path, const std::vector<ArchiveMember>& list) {
-        for (const ArchiveMember& m : list) {
-            Found f = named(path, m.name);
-            if (!m.fault.empty())
-                fail(f, m.fault, true);
-            else if (m.bytes.empty())
-                fail(f, "the member is empty", true, true);
-            else
-                report(f, m.bytes);
+    // The members of an archive, each with its bytes or why it could not
+    // be read; two chips side by side in one of its folders as one pair.
+    void members(const std::string& path, const std::vector<Member>& list) {
+        std::map<std::string, std::vector<Chip>> folders;
+        for (const Member& m : list)
+            if (m.fault.empty()) folders[m.name.substr(0, m.name.rfind('/') + 1)].push_back({m.name, m.bytes, false});
+        Pairs pairs;
+        for (auto& [folder, chips] : folders) {
+            Pairs some = pairsIn(std::move(chips),
+                                 [&](const std::string& a, const std::string& b) { return named(path, a + "+" + b); });
+            pairs.first.merge(some.first);
+            pairs.second.merge(some.second);
         }
+        for (const Member& m : list) {
+            if (m.fault.empty() && pairs.second.count(m.name)) continue;
+            if (auto p = pairs.first.find(m.name); m.fault.empty() && p != pairs.first.end())
+                report(p->second.found, p->second.bytes);
+            else
+                member(path, m);
+        }
+    }
+
+    void member(const std::string& path, const Member& m) {
+        Found f = named(path, m.name);
+        if (!m.fault.empty())
+            fail(f, m.fault, true);
+        else if (m.bytes.empty())
+            fail(f, "the member is empty", true, true);
+        else
+            report(f, m.bytes);
     }
 
     // The start of a file (onDisk: it can be read again from path), or all
@@ -232,7 +265,14 @@ private:
             std::error_code e;
             if (fs::is_regular_file(paths.back(), e)) files.push_back(paths.back());
         }
-        const Pairs pairs = pairsIn(files);
+        std::vector<Chip> chips;
+        for (const std::string& path : files) {
+            Chip chip{path, {}, false};
+            std::string reason;
+            if (sim::readFileStart(path, kIdentifyMaxSize / 2, chip.bytes, reason)) chips.push_back(std::move(chip));
+        }
+        const Pairs pairs = pairsIn(std::move(chips),
+                                    [](const std::string& a, const std::string& b) { return named(a + "+" + b); });
         for (const std::string& path : paths) {
             if (pairs.second.count(path)) continue;
             if (auto p = pairs.first.find(path); p != pairs.first.end()) {
@@ -269,28 +309,27 @@ private:
         Found found;
         std::vector<uint8_t> bytes;
     };
+    // A file or member that may be one of two chips, by its name.
     struct Chip {
-        std::string path;
+        std::string name;
         std::vector<uint8_t> bytes;
         bool biosAlone;
     };
-    // The pairs a folder holds, by the path of the first file in name
+    // The pairs a folder holds, by the name of the first file in name
     // order; and the second file of each, which is not looked at alone.
     using Pairs = std::pair<std::map<std::string, Joined>, std::set<std::string>>;
+    // What a pair of the two names is called.
+    using Namer = std::function<Found(const std::string&, const std::string&)>;
 
     // Two chips of a board lie side by side in its folder: files of one
     // size that --identify names nothing alone, joined as even and odd
     // bytes or as low and high halves. Only two of a size: with more, which
     // belong together is a guess.
-    static Pairs pairsIn(const std::vector<std::string>& files) {
+    static Pairs pairsIn(std::vector<Chip> chips, const Namer& namer) {
         std::map<size_t, std::vector<Chip>> bySize;
-        for (const std::string& path : files) {
-            Chip chip{path, {}, false};
-            std::string reason;
-            if (!sim::readFileStart(path, kIdentifyMaxSize / 2, chip.bytes, reason) || chip.bytes.empty()
-                || chip.bytes.size() > kIdentifyMaxSize / 2 || archiveForm(chip.bytes))
-                continue;
-            const Found alone = identifyBytes(named(path), chip.bytes)[0];
+        for (Chip& chip : chips) {
+            if (chip.bytes.empty() || chip.bytes.size() > kIdentifyMaxSize / 2 || archiveForm(chip.bytes)) continue;
+            const Found alone = identifyBytes(Found(), chip.bytes)[0];
             // A high half holds the reset vector and is shaped as a BIOS
             // alone; one the tables do not name may still be a half.
             chip.biosAlone = alone.kind == "motherboard BIOS" && !alone.identified;
@@ -300,10 +339,10 @@ private:
         Pairs pairs;
         for (auto& [size, group] : bySize) {
             if (group.size() != 2) continue;
-            std::optional<Joined> taken = joined(group[0], group[1]);
+            std::optional<Joined> taken = joined(group[0], group[1], namer);
             if (!taken) continue;
-            pairs.second.insert(group[1].path);
-            pairs.first.emplace(group[0].path, std::move(*taken));
+            pairs.second.insert(group[1].name);
+            pairs.first.emplace(group[0].name, std::move(*taken));
         }
         return pairs;
     }
@@ -312,7 +351,7 @@ private:
     // else, where neither is a BIOS alone, the first that gives one shaped
     // as a BIOS: a jump at its reset vector and a model byte of the PC
     // family (F8h to FFh).
-    static std::optional<Joined> joined(const Chip& a, const Chip& b) {
+    static std::optional<Joined> joined(const Chip& a, const Chip& b, const Namer& namer) {
         std::optional<Joined> shaped;
         for (int way = 0; way < 4; ++way) {
             const Chip& first = way % 2 == 0 ? a : b;
@@ -324,9 +363,9 @@ private:
                 bytes[interleaved ? 2 * i : i] = first.bytes[i];
                 bytes[interleaved ? 2 * i + 1 : n + i] = second.bytes[i];
             }
-            const std::string one = sim::shownName(first.path), other = sim::shownName(second.path);
-            Found f = named(first.path + "+" + second.path);
-            f.parts = {first.path, second.path};
+            const std::string one = sim::shownName(first.name), other = sim::shownName(second.name);
+            Found f = namer(first.name, second.name);
+            f.parts = {first.name, second.name};
             f.pairedAs = interleaved ? "even and odd chips" : "low and high halves";
             f.notes.push_back(interleaved ? "even bytes from " + one + ", odd bytes from " + other
                                           : "low half from " + one + ", high half from " + other);

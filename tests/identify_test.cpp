@@ -1060,6 +1060,18 @@ TEST(Identify, ChipPairsInAFolderAndTheMachineTablesDumps) {
     EXPECT_EQ(r.out.find("/three/1.bin+"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("/rom/wd.bin+"), std::string::npos) << r.out;
 
+    // An emulator's ROM set zipped: the chips in one of its folders paired
+    // as a folder's are, beside a member that is named alone.
+    auto stored = [](const std::string& name, const std::vector<uint8_t>& bytes) {
+        return testing_support::RawMember{name, bytes, 0, bytes.size(), sim::crc32Of(bytes.data(), bytes.size())};
+    };
+    writeFile(dir + "/set.zip",
+              testing_support::zipOf({stored("pc1512/40044.ic132", pc1512Odd), stored("pc1512/40043.ic129", pc1512Even),
+                                      stored("wd.bin", optionRom(0x8E9E2BD4))}));
+    const std::vector<std::string> zipped = blockHeads(runProgram({"--identify", dir + "/set.zip"}).out);
+    EXPECT_EQ(zipped,
+              (std::vector<std::string>{dir + "/set.zip:pc1512/40043.ic129+pc1512/40044.ic132", dir + "/set.zip:wd.bin"}));
+
     auto json = nlohmann::json::parse(runProgram({"--identify", "--format", "json", dir + "/kaypro"}).out);
     ASSERT_EQ(json.size(), 1u) << json.dump(2);
     EXPECT_EQ(json[0]["paired_as"], "low and high halves");
