@@ -4,8 +4,9 @@
 # Builds the benchmarks in an optimised build (build-bench) and runs them
 # (options go to Google Benchmark, e.g. --benchmark_filter=crc), then runs
 # HDCPROBE.EXE on the emulated IBM XT (scripts/xt.sh, three runs side by
-# side on the project's boot floppy, then three on a common one made here,
-# then three on MS-DOS 2.00's floppy, then on each floppy the same program
+# side on the project's boot floppy, then three on a common one made here
+# and the Turbo XT pair on two more layouts of it, then three on MS-DOS
+# 2.00's floppy, then on each floppy the same program
 # in one piece, build-dos/HDCONE.EXE, as DOS loaded it before it had a
 # small first part; --no-xt leaves them out), and
 # before those the page (scripts/web.sh) in chromium beside the native
@@ -72,6 +73,7 @@ seconds() {
     key == "wait" && /3-second wait/ { match($0, /wait [0-9.]+/); print substr($0, RSTART + 5, RLENGTH - 5); exit }
     index($0, "  " key " ") == 1 { split(substr($0, length(key) + 3), w, " "); print w[1]; exit }' "$work/$1/times.txt"
 }
+median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 within() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a <= b) }' && echo 1 || echo 0; }
 minus() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a - b }'; }
 
@@ -85,11 +87,20 @@ trap 'rm -rf "$work"' EXIT
 if [ -f $dos_build/HDCPROBE.IMG ]; then
   export MTOOLS_SKIP_CHECK=1 MTOOLS_NO_VFAT=1
   mkdir "$work/common"
-  head -c 153600 /dev/zero | tr '\0' 'F' > "$work/common/FILLER.DAT"
   mcopy -i $dos_build/HDCPROBE.IMG ::CONFIG.SYS ::AUTOEXEC.BAT "$work/common/"
-  quietly mformat -C -i "$work/common.img" -f 360 -B xt/freedos/BOOT.BIN ::
-  quietly mcopy -i "$work/common.img" xt/freedos/KERNEL.SYS xt/freedos/COMMAND.COM "$work/common/CONFIG.SYS" \
-    "$work/common/AUTOEXEC.BAT" "$work/common/FILLER.DAT" $dos_build/HDCPROBE.EXE ::
+  # common IMAGE FILLER-BYTES: the common floppy with a filler of that size.
+  common() {
+    head -c "$2" /dev/zero | tr '\0' 'F' > "$work/common/FILLER.DAT"
+    quietly mformat -C -i "$work/$1" -f 360 -B xt/freedos/BOOT.BIN ::
+    quietly mcopy -i "$work/$1" xt/freedos/KERNEL.SYS xt/freedos/COMMAND.COM "$work/common/CONFIG.SYS" \
+      "$work/common/AUTOEXEC.BAT" "$work/common/FILLER.DAT" $dos_build/HDCPROBE.EXE ::
+  }
+  # With the filler 1 KB shorter and 1 KB longer the report starts a
+  # cluster nearer and further: the Turbo XT /FILE figures are the median
+  # of the three (see below).
+  common common-short.img 152576
+  common common-long.img 154624
+  common common.img 153600
   # the same with the program in one piece, in the same place
   if [ -f $dos_build/HDCONE.EXE ]; then
     cp $dos_build/HDCONE.EXE "$work/common/HDCPROBE.EXE"
@@ -106,13 +117,18 @@ xt() {
   shift
   { scripts/xt.sh --out "$work/$run" "$@" > "$work/$run.log" 2>&1; echo $? > "$work/$run.status"; } &
 }
-# Three at a time: MAME takes a core each.
+# Three or four at a time: MAME takes a core each.
 # shellcheck disable=SC2086
 { xt glabios $glabios; xt turbo $turbo; xt turbo-nofile $turbo -- /NOPAUSE; wait; }
 if [ -f "$work/common.img" ]; then
   # shellcheck disable=SC2086
   { xt common-glabios --floppy "$work/common.img" $glabios; xt common-turbo --floppy "$work/common.img" $turbo
     xt common-turbo-nofile --floppy "$work/common.img" $turbo -- /NOPAUSE; wait; }
+  # shellcheck disable=SC2086
+  { xt common-short-turbo --floppy "$work/common-short.img" $turbo
+    xt common-short-turbo-nofile --floppy "$work/common-short.img" $turbo -- /NOPAUSE
+    xt common-long-turbo --floppy "$work/common-long.img" $turbo
+    xt common-long-turbo-nofile --floppy "$work/common-long.img" $turbo -- /NOPAUSE; wait; }
 fi
 # shellcheck disable=SC2086
 { xt msdos2-glabios --dos msdos2 $glabios; xt msdos2-turbo --dos msdos2 $turbo; xt msdos2-turbo-nofile --dos msdos2 $turbo -- /NOPAUSE; wait; }
@@ -123,7 +139,8 @@ if [ -f $dos_build/HDCONE.EXE ]; then
     [ ! -f "$work/common-one.img" ] || xt one-common-glabios --floppy "$work/common-one.img" $glabios
     xt one-msdos2-glabios --dos msdos2 --program $dos_build/HDCONE.EXE $glabios; wait; }
 fi
-for run in glabios turbo turbo-nofile common-glabios common-turbo common-turbo-nofile msdos2-glabios msdos2-turbo \
+for run in glabios turbo turbo-nofile common-glabios common-turbo common-turbo-nofile common-short-turbo \
+           common-short-turbo-nofile common-long-turbo common-long-turbo-nofile msdos2-glabios msdos2-turbo \
            msdos2-turbo-nofile one-glabios one-common-glabios one-msdos2-glabios; do
   [ -f "$work/$run.status" ] || continue
   case $(cat "$work/$run.status") in
@@ -197,8 +214,20 @@ floppy() {
   figure "  its floppy writes" "$(writes "${2}glabios")"
   with=$(own "${2}turbo") without=$(own "${2}turbo-nofile")
   cost=$(minus "$with" "$without")
-  aimed "Turbo XT, XUB at D0000h (sections 1-5): what /FILE costs" "$cost" "$4"
-  aimed "  banner on, outside the wait, with /FILE" "$with" "$5"
+  if [ -f "$work/${2}short-turbo/times.txt" ]; then
+    # the floppy in three layouts: each figure, and the median against the target
+    withShort=$(own "${2}short-turbo") withLong=$(own "${2}long-turbo")
+    costShort=$(minus "$withShort" "$(own "${2}short-turbo-nofile")")
+    costLong=$(minus "$withLong" "$(own "${2}long-turbo-nofile")")
+    aimed "Turbo XT, XUB at D0000h (sections 1-5): what /FILE costs, median" \
+      "$(median "$costShort" "$cost" "$costLong")" "$4"
+    figure "  filler 1 KB shorter, as it is, 1 KB longer" "$costShort s, $cost s, $costLong s"
+    aimed "  banner on, outside the wait, with /FILE, median" "$(median "$withShort" "$with" "$withLong")" "$5"
+    figure "  filler 1 KB shorter, as it is, 1 KB longer" "$withShort s, $with s, $withLong s"
+  else
+    aimed "Turbo XT, XUB at D0000h (sections 1-5): what /FILE costs" "$cost" "$4"
+    aimed "  banner on, outside the wait, with /FILE" "$with" "$5"
+  fi
   aimed "  the same without /FILE" "$without" "$6"
   figure "  its floppy writes" "$(writes "${2}turbo")"
   for part in 1 2 3 4 5; do
@@ -218,6 +247,14 @@ s3=$(seconds glabios "Part 3 of 5")
 figure "  GLaBIOS: section 3 (option ROM, XUB), closing the file" "$s3 s" "at most 1.2 s" "$(within "$s3" 1.2)"
 if [ -f "$work/common-glabios.status" ]; then
   floppy "a common floppy: FreeDOS, a 150 KB file, then HDCPROBE.EXE" common- 3.24 3.8 16.70 13.02 2.0 5.5 moved
+  echo "  The Turbo XT run's /FILE figures on this floppy are the median over the filler 1 KB"
+  echo "  shorter, as it is, and 1 KB longer: the report starts just past the program, so a"
+  echo "  cluster more of program moves it a cluster on, and where its first 4-sector write"
+  echo "  crosses a track's end the lone last sector waits almost a turn (0.2 s), and the rest"
+  echo "  of section 5 shifts in whole turns. One build measured 3.31 to 4.04 s for what /FILE"
+  echo "  costs over fillers 2 KB shorter to 2 KB longer, 4.04 s as it is and 3.69 s 1 KB"
+  echo "  shorter, after the program grew from 30 to 31 clusters; the median holds the"
+  echo "  program's own work, not where it landed."
 fi
 # Its own disk driver, not IBM's: no target for what /FILE costs; the
 # others no worse than the program's in one piece (its own runs 0.3 s).
