@@ -14,6 +14,7 @@
 #include "report/runFlags.h"
 #include "run/driver.h"
 #include "sim/standin.h"
+#include "tests/catalogue_rows.h"
 #include "tests/support.h"
 
 using testing_support::defaultMachine;
@@ -22,25 +23,17 @@ using testing_support::ProbeRun;
 
 namespace {
 
-// The columns of motherboard/biosCatalogue.inc, in order, and the names
-// its flags column uses.
-enum { noRomScan = 1, ibm5150 = 2, ibm5160 = 4, ibm5162 = 8, ibm5170 = 16 };
+using catalogue_rows::expectKeyAndLines;
+using catalogue_rows::linesOf;
+using catalogue_rows::Row;
 
-struct Row {
-    const char* key;
-    const char* classText;
-    int flags;
-    const char* line1;
-    const char* line2;
-    const char* line3;
-    const char* line4;
-};
+// The flags motherboard/biosCatalogue.inc names; its columns are
+// catalogue_rows::Row's.
+enum { noRomScan = 1, ibm5150 = 2, ibm5160 = 4, ibm5162 = 8, ibm5170 = 16 };
 
 const Row kRows[] = {
 #include "motherboard/biosCatalogue.inc"
 };
-
-std::vector<std::string> linesOf(const Row& row) { return {row.line1, row.line2, row.line3, row.line4}; }
 
 // A few rows as they must read, their quirks kept: a careless edit of the
 // catalogue shows here.
@@ -146,8 +139,6 @@ TEST(MotherboardCatalogue, RowsKeepTheCataloguesRules) {
     for (const Row& row : kRows) {
         SCOPED_TRACE(row.key);
         const std::string key = row.key;
-        EXPECT_EQ(key.size(), 8u);
-        EXPECT_EQ(key.find_first_not_of("0123456789ABCDEF"), std::string::npos);
         EXPECT_TRUE(keys.insert(key).second) << "a key twice";
         EXPECT_TRUE(std::set<std::string>({"PC", "XT", "AT"}).count(row.classText)) << row.classText;
         // IBM's rows first, grouped by machine; the others by ascending key.
@@ -162,20 +153,11 @@ TEST(MotherboardCatalogue, RowsKeepTheCataloguesRules) {
             EXPECT_TRUE(ibmRows) << "an IBM row among the other makers'";
         }
 
-        const std::vector<std::string> lines = linesOf(row);
-        EXPECT_FALSE(lines[0].empty());
-        bool gap = false;
-        std::set<std::string> distinct;
-        for (int i = 0; i < 4; ++i) {
-            // Beside the report's 24 columns of label.
-            EXPECT_LE(lines[i].size(), 49u) << lines[i];
-            if (lines[i].empty()) continue;
-            gap = gap || (i > 0 && lines[i - 1].empty());
-            EXPECT_TRUE(distinct.insert(lines[i]).second) << "repeats a line of its row: " << lines[i];
-        }
+        // Lines beside the report's 24 columns of label; a gap between
+        // them is its source's, in a hand-picked row.
         const bool picked = std::any_of(std::begin(kExamples), std::end(kExamples),
                                         [&](const auto& e) { return key == e.key; });
-        EXPECT_TRUE(!gap || picked) << "an empty line between filled ones";
+        expectKeyAndLines(row, 49u, picked);
     }
 }
 

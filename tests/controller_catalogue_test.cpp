@@ -9,31 +9,24 @@
 
 #include "controller/controllerCatalogue.h"
 #include "controller/expansionRom.h"
+#include "tests/catalogue_rows.h"
 #include "tests/expansion_rom_run.h"
 
 using namespace expansion_rom_test;
 
 namespace {
 
-// The columns of controller/controllerCatalogue.inc, in order: a column
-// added there is a member added here.
-enum { polls = 1 };
+using catalogue_rows::expectKeyAndLines;
+using catalogue_rows::linesOf;
+using catalogue_rows::Row;
 
-struct Row {
-    const char* key;
-    const char* classText;
-    int flags;
-    const char* line1;
-    const char* line2;
-    const char* line3;
-    const char* line4;
-};
+// The flag controller/controllerCatalogue.inc names; its columns are
+// catalogue_rows::Row's, where a column added there is a member added.
+enum { polls = 1 };
 
 const Row kRows[] = {
 #include "controller/controllerCatalogue.inc"
 };
-
-std::vector<std::string> linesOf(const Row& row) { return {row.line1, row.line2, row.line3, row.line4}; }
 
 // A few rows as they must read, their quirks kept: a careless edit of the
 // catalogue shows here.
@@ -94,28 +87,15 @@ TEST(ControllerCatalogue, RowsKeepTheCataloguesRules) {
     for (const Row& row : kRows) {
         SCOPED_TRACE(row.key);
         const std::string key = row.key;
-        EXPECT_EQ(key.size(), 8u);
-        EXPECT_EQ(key.find_first_not_of("0123456789ABCDEF"), std::string::npos);
         EXPECT_LT(previous, key) << "keys ascend, each once";
         previous = key;
         EXPECT_TRUE(std::set<std::string>({"MFM", "RLL", "SCSI"}).count(row.classText)) << row.classText;
 
-        const std::vector<std::string> lines = linesOf(row);
-        EXPECT_FALSE(lines[0].empty());
-        bool gap = false;
-        std::set<std::string> distinct;
-        for (int i = 0; i < 4; ++i) {
-            // Beside the report's 25 columns of label, within 80.
-            EXPECT_LE(lines[i].size(), 55u) << lines[i];
-            if (lines[i].empty()) continue;
-            gap = gap || (i > 0 && lines[i - 1].empty());
-            EXPECT_TRUE(distinct.insert(lines[i]).second) << "repeats a line of its row: " << lines[i];
-        }
-        // Lines are filled from the first on; a gap is its source's, and
-        // such a row is among the hand-picked ones.
+        // Lines beside the report's 25 columns of label, within 80; a gap
+        // between them is its source's, in a hand-picked row.
         const bool picked = std::any_of(std::begin(kExamples), std::end(kExamples),
                                         [&](const auto& e) { return key == e.key; });
-        EXPECT_TRUE(!gap || picked) << "an empty line between filled ones";
+        expectKeyAndLines(row, 55u, picked);
     }
 }
 
