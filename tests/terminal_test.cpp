@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +18,7 @@
 
 using testing_support::readFile;
 using testing_support::shellQuote;
+using testing_support::splitLines;
 
 namespace {
 
@@ -134,20 +134,12 @@ int answerPauses(const Pane& pane) {
     return pauses;
 }
 
-// Lines of the pane as tmux shows them (trailing blanks dropped).
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
 // What a finished run's screen must not show: transient texts and prompts
 // are overwritten in place, and the lines written over them end clean.
 void expectNoResidue(const std::string& history) {
     for (const char* transient : {"Waiting 3 seconds", "Calculating", "Waiting 1 second", "Press a key"})
         EXPECT_EQ(history.find(transient), std::string::npos) << transient << " left on:\n" << history;
-    auto lines = linesOf(history);
+    auto lines = splitLines(history);
     const char* overwritten[] = {
         "+--------------------------------------------------+",  // over the 3-second wait
         "Checksum of last 8 KB = 001FB680  (simple byte addition)",
@@ -201,7 +193,7 @@ TEST_F(Terminal, ColoursReachTheTerminalAndItsDefaultFollowsEach) {
     Pane dumb("TERM=dumb " + program() + " --fast --cpu 80286 /NOPAUSE");
     ASSERT_TRUE(good.waitDead() && problem.waitDead() && dumb.waitDead());
     std::string history = good.history(true);
-    auto lines = linesOf(history);
+    auto lines = splitLines(history);
     EXPECT_NE(std::find(lines.begin(), lines.end(),
                         "Hard disk controller - To reset itself    = \x1b[32mSuccessful\x1b[39m       (via function 00h)"),
               lines.end())
@@ -246,7 +238,7 @@ TEST_F(Terminal, APlainTerminalGetsNoControlSequences) {
 TEST_F(Terminal, TheRunEndsOnAFreshLine) {
     Pane pane(program() + " --fast /NOPAUSE; echo next; sleep 5");
     ASSERT_TRUE(pane.waitFor("next")) << pane.text();
-    auto lines = linesOf(pane.history());
+    auto lines = splitLines(pane.history());
     ASSERT_GE(lines.size(), 3u);
     auto next = std::find(lines.begin(), lines.end(), "next");
     ASSERT_NE(next, lines.end()) << "what follows the run starts in column 1:\n" << pane.history();
@@ -279,7 +271,7 @@ TEST_F(Terminal, WithOutputInAFileOnlyThePromptsShowOnTheTerminal) {
     // (It ends so soon that the pane could lose its last output: it stays a while.)
     Pane scripted(program() + " --fast > report.txt < /dev/null; echo done; sleep 5");
     ASSERT_TRUE(scripted.waitFor("done")) << scripted.text();
-    EXPECT_EQ(linesOf(scripted.text()).front(), "done") << scripted.text();
+    EXPECT_EQ(splitLines(scripted.text()).front(), "done") << scripted.text();
 }
 
 TEST_F(Terminal, StopAndContinueAtAPauseKeepTheTerminalRight) {
@@ -299,7 +291,7 @@ TEST_F(Terminal, StopAndContinueAtAPauseKeepTheTerminalRight) {
     // Under the shell's lines the prompt shows again, the cursor after it,
     // before any key.
     EXPECT_TRUE(waitUntil([&] {
-        auto lines = linesOf(pane.text());
+        auto lines = splitLines(pane.text());
         while (!lines.empty() && lines.back().empty()) lines.pop_back();
         return !lines.empty() && lines.back() == "Press a key to continue"
                && pane.tmux("display-message -p -t t '#{cursor_x}'") == "24\n";
@@ -351,7 +343,7 @@ TEST_F(Terminal, AReportFileThatCannotBeCreatedLeavesNoPartOfThePrompt) {
         ASSERT_TRUE(pane.waitFor("Press a key to continue")) << pane.text();
         pane.send("x");
         ASSERT_TRUE(pane.waitFor("next")) << pane.text();
-        auto lines = linesOf(pane.history());
+        auto lines = splitLines(pane.history());
         int notice = testing_support::findLine(lines, "to a file named HDCPROBE.TXT");
         ASSERT_NE(notice, -1) << pane.history();
         ASSERT_GE(lines.size(), static_cast<size_t>(notice) + 4) << pane.history();
@@ -370,7 +362,7 @@ TEST_F(Terminal, CtrlCAtAKeyWaitEndsTheProgramAndRestoresTheTerminal) {
     pane.send("C-c");
     ASSERT_TRUE(pane.waitDead()) << pane.text();
     // The line the prompt was left on is ended: the shell's output starts a line of its own.
-    auto lines = linesOf(pane.history());
+    auto lines = splitLines(pane.history());
     const int next = testing_support::findLine(lines, "next");
     ASSERT_GE(next, 1) << pane.history();
     EXPECT_EQ(lines[next - 1].rfind("Press a key to continue", 0), 0u) << pane.history();
