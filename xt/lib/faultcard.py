@@ -19,7 +19,7 @@ and its CRC-32 that of a catalogued ROM that does the same: B5ABDBF7
 import sys
 import zlib
 
-from standin import force_crc
+from standin import force_crc_and_sum
 
 MAXFAULTS = 16
 KINDS = {"fail": 1, "hang": 2}
@@ -72,12 +72,7 @@ def main():
     rom[2] = 0x10
     # Two bytes to try before the four that force the CRC-32, until the
     # sum is 00h too (one try in 256 on average).
-    for fix in range(0x10000):
-        rom[0x1FFA:0x1FFC] = fix.to_bytes(2, "little")
-        rom[0x1FFC:] = force_crc(bytes(rom[:0x1FFC]), crc)
-        if sum(rom) & 0xFF == 0:
-            break
-    else:
+    if not force_crc_and_sum(rom, 0x1FFA, 2, crc, 0):
         fail("faultcard.py: no checksum bytes found")
     assert zlib.crc32(bytes(rom)) & 0xFFFFFFFF == crc
     open(out, "wb").write(bytes(rom))
