@@ -218,15 +218,17 @@ int main(int argc, char** argv) {
     if (imageStart + size > 0x10000 || scratchAt + scratchBytes > 0x10000 || need > 0xFFFF0)
         fail(inName + ": too large to be unpacked in one segment");
 
-    putWord(loaded, loader ? 4 : 2, paragraphs);
-    putWord(loaded, loader ? 6 : 4, dataStart + block.size() - 1);
-    putWord(loaded, loader ? 8 : 6, dataStart - 1);
-    putWord(loaded, loader ? 10 : 8, imageStart + size - 1);
-    putWord(loaded, loader ? 12 : 10, exe.relocations.size());
-    putWord(loaded, loader ? 14 : 12, exe.ss);
-    putWord(loaded, loader ? 16 : 14, exe.sp);
-    putWord(loaded, loader ? 18 : 16, exe.cs);
-    putWord(loaded, loader ? 20 : 18, exe.ip);
+    // The fields both lay out, after the loader's second word (its code's end).
+    const unsigned fields = loader ? 4 : 2;
+    putWord(loaded, fields, paragraphs);
+    putWord(loaded, fields + 2, dataStart + block.size() - 1);
+    putWord(loaded, fields + 4, dataStart - 1);
+    putWord(loaded, fields + 6, imageStart + size - 1);
+    putWord(loaded, fields + 8, exe.relocations.size());
+    putWord(loaded, fields + 10, exe.ss);
+    putWord(loaded, fields + 12, exe.sp);
+    putWord(loaded, fields + 14, exe.cs);
+    putWord(loaded, fields + 16, exe.ip);
 
     Bytes memory = runUnpacker(loaded, dataStart + block.size() - 1, dataStart - 1, imageStart + size - 1);
     if (!std::equal(exe.image.begin(), exe.image.end(), memory.begin() + imageStart))
