@@ -5,8 +5,8 @@
 #include "machine/machine.h"
 #include "measure/checksum.h"
 #include "measure/crc32.h"
-#include "report/runFlags.h"
 #include "report/format.h"
+#include "report/runFlags.h"
 #include "report/writer.h"
 
 uint8_t romSizeByte;

@@ -5,8 +5,8 @@
 #include "controller/expansionRom.h"
 #include "machine/machine.h"
 #include "motherboard/biosCheck.h"
-#include "report/runFlags.h"
 #include "report/format.h"
+#include "report/runFlags.h"
 #include "report/writer.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include "disktest/statusText.h"
 #include "machine/interrupts.h"
 #include "machine/machine.h"
-#include "report/runFlags.h"
 #include "report/format.h"
+#include "report/runFlags.h"
 #include "report/writer.h"
 
 namespace {

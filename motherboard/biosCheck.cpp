@@ -7,8 +7,8 @@
 #include "motherboard/biosCatalogue.h"
 #include "motherboard/cpuClass.h"
 #include "motherboard/genericBios.h"
-#include "report/runFlags.h"
 #include "report/format.h"
+#include "report/runFlags.h"
 #include "report/writer.h"
 
 RomIdentity motherboardRom;

@@ -9,8 +9,8 @@
 #include "report/format.h"
 #include "report/reportFile.h"
 #include "report/runFlags.h"
-#include "run/switches.h"
 #include "report/writer.h"
+#include "run/switches.h"
 #include "version.h"
 
 static const char asterisks[] = "*******************************************************";
