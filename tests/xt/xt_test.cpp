@@ -304,10 +304,9 @@ TEST_F(EmulatedXt, GlabiosAndXtideAtC8000ShowTheHostsReportUpToSection3) {
 // steps 80 tracks.
 TEST_F(EmulatedXt, The720KbFloppyBootsInA35InchDrive) {
     XtRun xt;
-    ASSERT_NO_FATAL_FAILURE(runXt("GLaBIOS, XTIDE Universal BIOS at C8000h, 720 KB floppy, /FILE /NOPAUSE",
-                                  {"--bios", kSource + "/xt/roms/GLABIOS_0.2.6_8X.ROM", "--card", "xtide", "--floppy-size",
-                                   "720", "--floppy-free", "8192"},
-                                  xt));
+    std::vector<std::string> args = kGlabiosXtide;
+    args.insert(args.end(), {"--floppy-size", "720", "--floppy-free", "8192"});
+    ASSERT_NO_FATAL_FAILURE(runXt("GLaBIOS, XTIDE Universal BIOS at C8000h, 720 KB floppy, /FILE /NOPAUSE", args, xt));
     if (IsSkipped()) return;
     testing_support::ProgramResult plain, coloured;
     ASSERT_NO_FATAL_FAILURE(
@@ -395,10 +394,10 @@ TEST_P(OnEachDos, TurboXtWithXtideAtD000ShowsTheHostsSections4And5) {
 // limit is short: a DOS waiting at its prompt would wait for ever.
 TEST_P(OnEachDos, OnAWriteProtectedFloppyTheReportIsOnTheScreenOnly) {
     XtRun xt;
-    ASSERT_NO_FATAL_FAILURE(
-        runXt(std::string(GetParam()) + ", GLaBIOS, write-protected floppy, /FILE /NOPAUSE",
-              onDos({"--bios", kSource + "/xt/roms/GLABIOS_0.2.6_8X.ROM", "--card", "xtide", "--write-protect"}), xt,
-              "XT_SECONDS=120"));
+    std::vector<std::string> args = kGlabiosXtide;
+    args.push_back("--write-protect");
+    ASSERT_NO_FATAL_FAILURE(runXt(std::string(GetParam()) + ", GLaBIOS, write-protected floppy, /FILE /NOPAUSE", onDos(args),
+                                  xt, "XT_SECONDS=120"));
     if (IsSkipped()) return;
     const std::string profile = kSource + "/xt/machines/glabios-xtide.toml";
     std::vector<std::string> mame = splitLines(readFile(xt.out + "/screen.txt"));
