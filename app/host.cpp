@@ -34,17 +34,11 @@ namespace app {
 std::optional<std::vector<uint8_t>> readImageFile(const std::string& option, const std::string& path, size_t maxSize,
                                                   std::string& error) {
     std::string reason;
-    auto bytes = sim::readImageFile(path, maxSize, reason);
-    // An archive is said to be one, also when it is too large for an
-    // image (a file that is over the size is read again for its start).
-    std::vector<uint8_t> head;
-    std::string unused;
-    if (bytes)
-        head = *bytes;
-    else if (reason.rfind("too large", 0) == 0)
-        (void)sim::readFileStart(path, 0x8800, head, unused);
+    std::vector<uint8_t> tooLarge;
+    auto bytes = sim::readImageFile(path, maxSize, reason, &tooLarge);
+    // An archive is said to be one, also when it is too large for an image.
     bool readable = false;
-    const std::string form = archiveFormOf(head, &readable);
+    const std::string form = archiveFormOf(bytes ? *bytes : tooLarge, &readable);
     if (!form.empty()) {
         error = option + " " + sim::quotedName(path) + ": " + form + ", not a ROM image: unpack it first"
                 + (readable ? " (hdcprobe --identify " + sim::quotedName(path) + " says what it holds)" : "");

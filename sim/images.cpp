@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace sim {
 
@@ -58,7 +59,8 @@ bool readFileStart(const std::string& path, size_t limit, std::vector<uint8_t>& 
     return true;
 }
 
-std::optional<std::vector<uint8_t>> readImageFile(const std::string& path, size_t maxSize, std::string& reason) {
+std::optional<std::vector<uint8_t>> readImageFile(const std::string& path, size_t maxSize, std::string& reason,
+                                                  std::vector<uint8_t>* tooLarge) {
     std::vector<uint8_t> bytes;
     if (!readFileStart(path, maxSize, bytes, reason)) return std::nullopt;
     if (bytes.empty()) {
@@ -67,6 +69,7 @@ std::optional<std::vector<uint8_t>> readImageFile(const std::string& path, size_
     }
     if (bytes.size() > maxSize) {
         reason = "too large: its place holds at most " + std::to_string(maxSize) + (maxSize == 1 ? " byte" : " bytes");
+        if (tooLarge) *tooLarge = std::move(bytes);
         return std::nullopt;
     }
     return bytes;

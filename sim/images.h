@@ -16,8 +16,10 @@ bool readFileStart(const std::string& path, size_t limit, std::vector<uint8_t>& 
 
 // The whole file, when it holds 1 to maxSize bytes; otherwise nullopt and
 // the reason ("cannot open: No such file or directory", "the file is
-// empty", "too large: ...").
-std::optional<std::vector<uint8_t>> readImageFile(const std::string& path, size_t maxSize, std::string& reason);
+// empty", "too large: ..."). tooLarge: of a file over the size, what was
+// read of its start (more than maxSize bytes), to tell what it is.
+std::optional<std::vector<uint8_t>> readImageFile(const std::string& path, size_t maxSize, std::string& reason,
+                                                  std::vector<uint8_t>* tooLarge = nullptr);
 
 // The image ends as a BIOS does: a jump (far, near or short) at its reset
 // vector, 16 bytes from its end.
