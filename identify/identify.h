@@ -45,19 +45,6 @@ int identifyFiles(const std::vector<std::string>& paths, bool json, std::ostream
 int identifyHeld(const std::string& name, const std::vector<uint8_t>& bytes, bool json, std::ostream& out,
                  std::ostream& err);
 
-// A member of an archive unpacked elsewhere: its bytes, or (fault not
-// empty) why it could not be read.
-struct ArchiveMember {
-    std::string name;
-    std::vector<uint8_t> bytes;
-    std::string fault;
-};
-
-// The same for the members of the archive name, as they would be read
-// from it.
-int identifyMembers(const std::string& name, const std::vector<ArchiveMember>& members, bool json, std::ostream& out,
-                    std::ostream& err);
-
 // "a ZIP archive", "a gzip file", "an ARJ archive": what a file beginning
 // with head is, by its magic number (32 KB tell an ISO 9660 image); empty
 // for anything else, a ROM image among it. readable: whether --identify

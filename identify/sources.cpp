@@ -35,7 +35,13 @@ using identify::jsonOf;
 using identify::textBlock;
 using identify::tooLarge;
 
-using Member = ArchiveMember;
+// A member of an archive: its bytes, or (fault not empty) why it could
+// not be read.
+struct Member {
+    std::string name;
+    std::vector<uint8_t> bytes;
+    std::string fault;
+};
 
 // An archive read from a pipe is held whole; up to this size.
 constexpr size_t kPipedArchiveMaxSize = 64u << 20;
@@ -452,13 +458,6 @@ int identifyHeld(const std::string& name, const std::vector<uint8_t>& bytes, boo
                  std::ostream& err) {
     Identifier identifier(json, out, err);
     identifier.held(name, bytes, false);
-    return identifier.finish();
-}
-
-int identifyMembers(const std::string& name, const std::vector<ArchiveMember>& members, bool json, std::ostream& out,
-                    std::ostream& err) {
-    Identifier identifier(json, out, err);
-    identifier.members(name, members);
     return identifier.finish();
 }
 
