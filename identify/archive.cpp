@@ -32,21 +32,14 @@ bool compressedForm(const ArchiveForm& form) {
 Archive opened(const ArchiveForm& form, bool raw = false) {
     Archive a(archive_read_new(), archive_read_free);
     const std::string name = form.name;
-    if (raw) {
-        archive_read_support_filter_gzip(a.get());
-        archive_read_support_filter_bzip2(a.get());
-        archive_read_support_filter_xz(a.get());
-        archive_read_support_filter_lzip(a.get());
-        archive_read_support_filter_zstd(a.get());
-        archive_read_support_format_raw(a.get());
-    } else if (compressedForm(form)) {
+    if (raw || compressedForm(form)) {
         archive_read_support_filter_gzip(a.get());
         archive_read_support_filter_bzip2(a.get());
         archive_read_support_filter_xz(a.get());
         archive_read_support_filter_lzip(a.get());
         archive_read_support_filter_zstd(a.get());
         // A tar inside, or one file (the raw reader takes what no tar is).
-        archive_read_support_format_tar(a.get());
+        if (!raw) archive_read_support_format_tar(a.get());
         archive_read_support_format_raw(a.get());
     } else if (name == "ZIP") {
         archive_read_support_format_zip(a.get());
