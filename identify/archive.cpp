@@ -105,11 +105,8 @@ std::string dataFault(struct archive* a) {
 
 // libarchive checks no gzip trailer, and stops reading a tar inside at the
 // tar's end: the stream is inflated here once more, each member's CRC-32
-// and size checked by zlib, up to this much. Past it, damage that inflating
-// did not find is left unfound.
-constexpr uLong kGzipCheckedMax = 256ul << 20;
-
-// nullptr, or what is wrong.
+// and size checked by zlib, up to kGzipCheckedMax. Past it, damage that
+// inflating did not find is left unfound. nullptr, or what is wrong.
 template <typename Read>
 const char* gzipFault(Read read) {
     z_stream z{};

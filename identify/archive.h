@@ -44,6 +44,9 @@ int readArchive(const std::string& path, const ArchiveForm& form, const MemberTa
 int readArchive(const std::string& name, const std::vector<uint8_t>& bytes, const ArchiveForm& form, const MemberTaken& take,
                 const MemberFault& fault);
 
+// The most of a gzip file that is inflated to check its CRC-32 and size.
+constexpr size_t kGzipCheckedMax = size_t(256) << 20;
+
 // The reason given for a file or member over kIdentifyMaxSize.
 std::string tooLarge(const char* after = "");
 

@@ -170,10 +170,8 @@ int readZip(const std::vector<uint8_t>& zip, const MemberTaken& take, const Memb
     return named;
 }
 
-// The most of a gzip file the page inflates, as much as the host checks.
-constexpr uLong kGzipCheckedMax = 256ul << 20;
-
-// What inflating a gzip file gave: its bytes, or why there are none.
+// What inflating a gzip file (up to kGzipCheckedMax) gave: its bytes, or
+// why there are none.
 bool gunzipped(const std::vector<uint8_t>& gz, std::vector<uint8_t>& out, std::string& fault) {
     int n = gunzip(gz.data(), static_cast<int>(gz.size()), static_cast<int>(kGzipCheckedMax));
     if (n == -1) fault = "a damaged gzip file: it ends early";
