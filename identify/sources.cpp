@@ -363,20 +363,13 @@ private:
             const Chip& first = way % 2 == 0 ? a : b;
             const Chip& second = way % 2 == 0 ? b : a;
             const bool interleaved = way < 2;
-            const size_t n = first.bytes.size();
-            std::vector<uint8_t> bytes(2 * n);
-            for (size_t i = 0; i < n; ++i) {
-                bytes[interleaved ? 2 * i : i] = first.bytes[i];
-                bytes[interleaved ? 2 * i + 1 : n + i] = second.bytes[i];
-            }
-            const std::string one = sim::shownName(first.name), other = sim::shownName(second.name);
+            std::vector<uint8_t> bytes = join(first.bytes, second.bytes, interleaved);
             Found f = namer(first.name, second.name);
             f.parts = {first.name, second.name};
             f.pairedAs = interleaved ? "even and odd chips" : "low and high halves";
-            f.notes.push_back(interleaved ? "even bytes from " + one + ", odd bytes from " + other
-                                          : "low half from " + one + ", high half from " + other);
-            f.notes.push_back("two files of " + identify::bytesText(n) + " side by side, neither named alone: joined as "
-                              + f.pairedAs);
+            f.notes.push_back(joinedFrom(first.name, second.name, interleaved));
+            f.notes.push_back("two files of " + identify::bytesText(first.bytes.size())
+                              + " side by side, neither named alone: joined as " + f.pairedAs);
             const Found judged = identifyBytes(f, bytes)[0];
             const bool bios = judged.kind == "motherboard BIOS" || judged.kind == "diagnostic ROM";
             if (bios && judged.identified) return Joined{f, std::move(bytes)};
@@ -386,6 +379,25 @@ private:
                 shaped = Joined{f, std::move(bytes)};
         }
         return shaped;
+    }
+
+    // Two chips of one size as one image: even and odd bytes, or low and
+    // high halves.
+    static std::vector<uint8_t> join(const std::vector<uint8_t>& first, const std::vector<uint8_t>& second,
+                                     bool interleaved) {
+        const size_t n = first.size();
+        std::vector<uint8_t> bytes(2 * n);
+        for (size_t i = 0; i < n; ++i) {
+            bytes[interleaved ? 2 * i : i] = first[i];
+            bytes[interleaved ? 2 * i + 1 : n + i] = second[i];
+        }
+        return bytes;
+    }
+
+    static std::string joinedFrom(const std::string& first, const std::string& second, bool interleaved) {
+        const std::string one = sim::shownName(first), other = sim::shownName(second);
+        return interleaved ? "even bytes from " + one + ", odd bytes from " + other
+                           : "low half from " + one + ", high half from " + other;
     }
 
     // "EVEN+ODD": two chips of a 16-bit board, interleaved byte by byte.
@@ -419,13 +431,8 @@ private:
                         "the two chips differ in size: " + std::to_string(halves[0].size()) + " and "
                             + std::to_string(halves[1].size()) + " bytes",
                         true);
-        std::vector<uint8_t> bytes(halves[0].size() * 2);
-        for (size_t i = 0; i < halves[0].size(); ++i) {
-            bytes[2 * i] = halves[0][i];
-            bytes[2 * i + 1] = halves[1][i];
-        }
-        f.notes.push_back("even bytes from " + sim::shownName(even) + ", odd bytes from " + sim::shownName(odd));
-        report(f, bytes);
+        f.notes.push_back(joinedFrom(even, odd, true));
+        report(f, join(halves[0], halves[1], true));
     }
 
     bool json_;
